@@ -1,0 +1,18 @@
+# Compile options shared by every target of the project.
+add_library(pemrix_options INTERFACE)
+target_compile_options(pemrix_options INTERFACE
+  -Wall -Wextra
+  # Every instruction-set variant must compute the same samples.
+  -ffp-contract=off -fno-fast-math)
+if(PEMRIX_SANITIZE)
+  target_compile_options(pemrix_options INTERFACE -fsanitize=${PEMRIX_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(pemrix_options INTERFACE -fsanitize=${PEMRIX_SANITIZE})
+endif()
+
+# pemrix_test(NAME SOURCES... LIBS ...): one GoogleTest program registered with CTest.
+function(pemrix_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE pemrix_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()

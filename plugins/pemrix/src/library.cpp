@@ -1,0 +1,1 @@
+// The plug-in library: all code comes from the linked archives.

@@ -1,0 +1,38 @@
+#pragma once
+// The plug-in object (owned by a host wrapper) and the state it shares with its editor.
+#include <memory>
+
+#include "framework/plugin.h"
+#include "params.h"
+#include "zorvik/gui/editor_state.h"
+
+namespace pemrix {
+
+// State seen by both the audio thread and the editor. Reference-counted:
+// alive while the wrapper, the plug-in object or an open editor holds it.
+struct alignas(128) PlugShared final : framework::ParameterSet {
+    PlugParams params;
+    zorvik::gui::EditorState editor_state = zorvik::gui::EditorState::create();
+
+    PlugShared();
+    std::vector<framework::ParamEntry> param_map() const override { return params.param_map(); }
+};
+
+class Plug final : public framework::HostPlugin {
+public:
+    Plug();
+
+    std::shared_ptr<framework::ParameterSet> params() override { return shared_; }
+    std::unique_ptr<framework::HostEditor> editor(framework::TaskExecutor executor) override;
+    bool initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config) override;
+    void reset() override;
+    void deactivate() override;
+    framework::ProcessStatus process(framework::AudioBuffers& buffers, const framework::ProcessContext& context) override;
+
+    const std::shared_ptr<PlugShared>& shared() const { return shared_; }
+
+private:
+    std::shared_ptr<PlugShared> shared_;
+};
+
+}  // namespace pemrix

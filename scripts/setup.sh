@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what pemrix needs on Debian 12, builds it and installs the plug-in
+# where hosts look for it (~/.clap and ~/.vst3). Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libkissfft-dev libwebp-dev libcurl4-openssl-dev ca-certificates openssl
+  libstb-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  xvfb xauth x11-utils xdotool
+  libfreetype-dev fonts-dejavu-core
+  sox ardour qtractor
+)
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR"
+cmake --build "$BUILD_DIR" --target install-user
