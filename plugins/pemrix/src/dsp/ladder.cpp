@@ -98,32 +98,15 @@ Modulated Modulated::build(const ModTargets& t, const VoiceContext& c) {
     return r;
 }
 
-namespace {
-
-template <ParamDistortion K>
-void run_kind(std::span<float> samples, const Modulated* records, LadderState<float>& s, Nonlin& nonlin,
-              float dry) {
-    ladder_loop<K>(s, nonlin.env, nonlin.env_coeff, records, samples.data(), samples.size(), dry);
-}
-
-}  // namespace
-
 bool run_ladder(std::span<float> samples, std::span<const Modulated> records, LadderState<float>& s, Nonlin& nonlin,
                 ParamDistortion kind, float mix) {
     if (records.size() < samples.size()) [[unlikely]]
         std::abort();
     nonlin.set_kind(kind);
     const float dry = 1.0f - mix;
-    using enum ParamDistortion;
-    switch (kind) {
-    case Clean: run_kind<Clean>(samples, records.data(), s, nonlin, dry); break;
-    case Subtle: run_kind<Subtle>(samples, records.data(), s, nonlin, dry); break;
-    case Heavy: run_kind<Heavy>(samples, records.data(), s, nonlin, dry); break;
-    case Warm: run_kind<Warm>(samples, records.data(), s, nonlin, dry); break;
-    case Fuzz: run_kind<Fuzz>(samples, records.data(), s, nonlin, dry); break;
-    case Chew: run_kind<Chew>(samples, records.data(), s, nonlin, dry); break;
-    case Fold: run_kind<Fold>(samples, records.data(), s, nonlin, dry); break;
-    }
+    with_distortion(kind, [&](auto k) {
+        ladder_loop<k()>(s, nonlin.env, nonlin.env_coeff, records.data(), samples.data(), samples.size(), dry);
+    });
     // A non-finite input or an overflow would otherwise hold the channel at NaN forever.
     const bool finite = std::isfinite(s[0]) && std::isfinite(s[1]) && std::isfinite(s[2]) && std::isfinite(s[3]) &&
                         std::isfinite(nonlin.env);

@@ -3,6 +3,7 @@
 // how hard the drive pushes the signal in, and how much of it is taken back out.
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/lanes.h"
 #include "dsp/onepole.h"
@@ -62,6 +63,23 @@ struct Nonlin {
     void reset() { env = 0.0f; }
     void set_kind(ParamDistortion k) { kind = k; }
 };
+
+// Calls f(std::integral_constant<ParamDistortion, K>) for the character K = kind,
+// so that a per-sample loop is compiled once per character and chosen once per block.
+template <class F>
+decltype(auto) with_distortion(ParamDistortion kind, F&& f) {
+    using enum ParamDistortion;
+    switch (kind) {
+    case Subtle: return f(std::integral_constant<ParamDistortion, Subtle>{});
+    case Heavy: return f(std::integral_constant<ParamDistortion, Heavy>{});
+    case Warm: return f(std::integral_constant<ParamDistortion, Warm>{});
+    case Fuzz: return f(std::integral_constant<ParamDistortion, Fuzz>{});
+    case Chew: return f(std::integral_constant<ParamDistortion, Chew>{});
+    case Fold: return f(std::integral_constant<ParamDistortion, Fold>{});
+    case Clean: break;
+    }
+    return f(std::integral_constant<ParamDistortion, Clean>{});
+}
 
 // Shaping of the resonance feedback difference.
 template <ParamDistortion K, class V>
