@@ -78,6 +78,7 @@ struct alignas(16) Modulated {
 
     static Modulated build(const ModTargets& targets, const VoiceContext& context);
 };
+static_assert(sizeof(Modulated) == 80 && alignof(Modulated) == 16);
 
 // Stage states s1..s4 of one ladder.
 template <class V>
