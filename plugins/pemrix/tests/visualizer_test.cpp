@@ -83,7 +83,9 @@ TEST(CopyVisualizer, AppendsWhatTheChannelModeHears) {
             }
         }
         // A run longer than the ring moves the position by the ring's length only.
-        if (c.samples <= 1024) EXPECT_EQ(ring.position(), history.size() % 1024);
+        if (c.samples <= 1024) {
+            EXPECT_EQ(ring.position(), history.size() % 1024);
+        }
         for (std::ptrdiff_t k = 0; k < 1024; ++k) {
             const float want = size_t(k) < history.size() ? history[history.size() - 1 - size_t(k)] : 0.0f;
             ASSERT_EQ(ring.ctap(-k), want) << "tap " << -k;
