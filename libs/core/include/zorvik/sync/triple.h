@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "zorvik_simd/f32x4.h"
 
@@ -22,45 +23,40 @@ namespace zorvik::sync {
 template <class T>
 class Triple;
 
-// Exclusive access to the writer's slot; publishes it when dropped.
-template <class T>
-class TripleWriter {
-public:
-    TripleWriter(const TripleWriter&) = delete;
-    TripleWriter& operator=(const TripleWriter&) = delete;
-    ~TripleWriter() { triple_->end_write(slot_); }
+// Access to one slot while an operation is in progress. The writer's guard
+// (TripleWriter) has exclusive access and publishes the slot when dropped; the
+// reader's guard (TripleReader) sees the newest published record and ends the
+// read when dropped.
+template <class T, bool kWrite>
+class TripleGuard {
+    using Value = std::conditional_t<kWrite, T, const T>;
 
-    T& operator*() const { return triple_->slots_[slot_].value; }
-    T* operator->() const { return &triple_->slots_[slot_].value; }
+public:
+    TripleGuard(const TripleGuard&) = delete;
+    TripleGuard& operator=(const TripleGuard&) = delete;
+    ~TripleGuard() {
+        if constexpr (kWrite)
+            triple_->end_write(slot_);
+        else
+            triple_->end_read(slot_);
+    }
+
+    Value& operator*() const { return triple_->slots_[slot_].value; }
+    Value* operator->() const { return &triple_->slots_[slot_].value; }
     uint8_t slot() const { return slot_; }
 
 private:
     friend class Triple<T>;
-    TripleWriter(Triple<T>* triple, uint8_t slot) : triple_(triple), slot_(slot) {}
+    TripleGuard(Triple<T>* triple, uint8_t slot) : triple_(triple), slot_(slot) {}
 
     Triple<T>* triple_;
     uint8_t slot_;
 };
 
-// Shared access to the newest published record; ends the read when dropped.
 template <class T>
-class TripleReader {
-public:
-    TripleReader(const TripleReader&) = delete;
-    TripleReader& operator=(const TripleReader&) = delete;
-    ~TripleReader() { triple_->end_read(slot_); }
-
-    const T& operator*() const { return triple_->slots_[slot_].value; }
-    const T* operator->() const { return &triple_->slots_[slot_].value; }
-    uint8_t slot() const { return slot_; }
-
-private:
-    friend class Triple<T>;
-    TripleReader(Triple<T>* triple, uint8_t slot) : triple_(triple), slot_(slot) {}
-
-    Triple<T>* triple_;
-    uint8_t slot_;
-};
+using TripleWriter = TripleGuard<T, true>;
+template <class T>
+using TripleReader = TripleGuard<T, false>;
 
 template <class T>
 class Triple {
@@ -85,8 +81,8 @@ public:
     uint8_t state() const { return state_.load(); }
 
 private:
-    friend class TripleWriter<T>;
-    friend class TripleReader<T>;
+    friend class TripleGuard<T, true>;
+    friend class TripleGuard<T, false>;
 
     // Slots on cache lines of their own, so the two threads never share one.
     struct alignas(128) Slot {
