@@ -40,6 +40,10 @@ float ParamBase::preview_normalized(float plain) const {
 }
 
 float ParamBase::preview_plain(float normalized) const {
+    // The normalised value of the current or the default value gives that exact
+    // value back, not a round trip through the range (10 Hz would read 9.999999).
+    if (normalized == this->normalized()) return plain();
+    if (normalized == default_normalized_) return default_plain_;
     const float n = clamp01(normalized);
     if (steps_ == 0) return range_.unnormalize(n);
     // A boolean is on above one half, in step with its text.
