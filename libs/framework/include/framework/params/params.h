@@ -17,6 +17,9 @@
 
 namespace framework {
 
+// Readers on the audio thread must never wait.
+static_assert(std::atomic<float>::is_always_lock_free);
+
 class ParamBase : public Param {
 public:
     ParamKind kind() const override { return kind_; }
