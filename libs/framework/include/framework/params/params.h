@@ -76,17 +76,24 @@ private:
     std::atomic<float> modulated_normalized_;
 };
 
+// Smoothing, unit and text functions of a float or integer parameter. Without
+// a text function the value shows as its shortest decimal (float) or its
+// integer; without a parser, trailing repetitions of the unit are dropped and
+// the rest is read as a decimal number.
+template <class T>
+struct ParamOptions {
+    using ToText = std::function<std::string(T)>;
+    using FromText = std::function<std::optional<T>(std::string_view)>;
+    Smoothing smoothing = Smoothing::none();
+    std::string_view unit = "";
+    ToText to_text = nullptr;
+    FromText from_text = nullptr;
+};
+
 class FloatParam final : public ParamBase {
 public:
-    using ToText = std::function<std::string(float)>;
-    using FromText = std::function<std::optional<float>(std::string_view)>;
-    struct Options {
-        Smoothing smoothing = Smoothing::none();
-        std::string_view unit = "";
-        ToText to_text = nullptr;      // default: shortest decimal
-        FromText from_text = nullptr;  // default: unit suffixes dropped, then a decimal number
-    };
-
+    using Options = ParamOptions<float>;
+    using ToText = Options::ToText;
     FloatParam(std::string_view name, float default_plain, FloatRange range, Options options);
 
     float value() const { return modulated_plain(); }
@@ -97,21 +104,13 @@ private:
     std::optional<float> text_to_plain(std::string_view text) const override;
 
     FloatRange range_;
-    ToText to_text_;
-    FromText from_text_;
+    Options::ToText to_text_;
+    Options::FromText from_text_;
 };
 
-class IntParam : public ParamBase {
+class IntParam final : public ParamBase {
 public:
-    using ToText = std::function<std::string(int32_t)>;
-    using FromText = std::function<std::optional<int32_t>(std::string_view)>;
-    struct Options {
-        Smoothing smoothing = Smoothing::none();
-        std::string_view unit = "";
-        ToText to_text = nullptr;      // default: the decimal integer
-        FromText from_text = nullptr;  // default: unit suffixes dropped, then a decimal integer
-    };
-
+    using Options = ParamOptions<int32_t>;
     IntParam(std::string_view name, int32_t default_plain, IntRange range, Options options);
 
     int32_t value() const { return static_cast<int32_t>(std::lround(modulated_plain())); }
@@ -122,8 +121,8 @@ private:
     std::optional<float> text_to_plain(std::string_view text) const override;
 
     IntRange range_;
-    ToText to_text_;
-    FromText from_text_;
+    Options::ToText to_text_;
+    Options::FromText from_text_;
 };
 
 // A choice among named variants, stored as the variant index 0..n-1. The
