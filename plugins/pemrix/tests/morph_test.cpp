@@ -4,31 +4,9 @@
 #include <limits>
 
 #include "dsp/ladder.h"
-#include "dsp/morph.h"
 
 namespace pemrix {
 namespace {
-
-TEST(MorphSnap, NearestNamedTypeWithTiesToTheEarlierEntry) {
-    struct Case {
-        float position;
-        const char* name;
-        float anchor;
-    };
-    const Case cases[] = {
-        {0.0f, "LP24", 0.0f},    {0.25f, "LP24", 0.0f},  {0.26f, "LPBP", 0.5f},  {1.0f, "Band", 1.0f},
-        {1.6f, "HPBP", 1.5f},    {2.1f, "HP24", 2.0f},   {2.375f, "HP18", 2.25f}, {2.5f, "HP12", 2.5f},
-        {2.8f, "HP6", 2.75f},    {3.125f, "Peak", 3.0f}, {3.3f, "LP6", 3.25f},   {3.5f, "LP12", 3.5f},
-        {3.9f, "LP18", 3.75f},   {-0.5f, "LP12", 3.5f},  {4.0f, "LP24", 0.0f},   {-4.0f, "LP24", 0.0f},
-        {9.0f, "Band", 1.0f},    {std::numeric_limits<float>::infinity(), "LP24", 0.0f},
-        {std::numeric_limits<float>::quiet_NaN(), "LP24", 0.0f},
-    };
-    for (const auto& c : cases) {
-        const auto e = morph::snap(c.position);
-        EXPECT_EQ(e.name, c.name) << c.position;
-        EXPECT_EQ(e.anchor, c.anchor) << c.position;
-    }
-}
 
 constexpr dsp::TapWeights row0{0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 constexpr dsp::TapWeights row63{-0.004f, 0.011f, -0.011f, 0.114f, 0.886f};

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <complex>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -330,44 +329,6 @@ TEST(Voice, SubtleWithoutResonanceIsClean) {
 }
 
 
-}  // namespace
-
-// A stand-in four-lane type: lanes over channels, every lane through the same
-// scalar operations, as a vector type with the usual operators would be.
-namespace lanes4 {
-struct Mask {
-    std::array<bool, 4> m;
-};
-struct Quad {
-    std::array<float, 4> v{};
-    Quad() = default;
-    explicit Quad(float x) : v{x, x, x, x} {}
-    template <class Op>
-    static Quad map(const Quad& a, const Quad& b, Op op) {
-        Quad r;
-        for (int i = 0; i < 4; ++i) r.v[i] = op(a.v[i], b.v[i]);
-        return r;
-    }
-    friend Quad operator+(const Quad& a, const Quad& b) { return map(a, b, std::plus<float>()); }
-    friend Quad operator-(const Quad& a, const Quad& b) { return map(a, b, std::minus<float>()); }
-    friend Quad operator*(const Quad& a, const Quad& b) { return map(a, b, std::multiplies<float>()); }
-    friend Quad operator/(const Quad& a, const Quad& b) { return map(a, b, std::divides<float>()); }
-    friend Mask operator>(const Quad& a, const Quad& b) {
-        return {{a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]}};
-    }
-    friend Quad abs(const Quad& a) { return map(a, a, [](float x, float) { return std::fabs(x); }); }
-    friend Quad sqrt(const Quad& a) { return map(a, a, [](float x, float) { return std::sqrt(x); }); }
-    friend Quad sin(const Quad& a) { return map(a, a, [](float x, float) { return std::sin(x); }); }
-    friend Quad select(const Mask& m, const Quad& a, const Quad& b) {
-        Quad r;
-        for (int i = 0; i < 4; ++i) r.v[i] = m.m[i] ? a.v[i] : b.v[i];
-        return r;
-    }
-};
-}  // namespace lanes4
-
-namespace {
-
 // Four channels as the lanes of one vector, sharing each sample's record, give
 // the samples of four scalar channels.
 TEST(Voice, LanesOverChannelsMatchOneChannelAtATime) {
@@ -384,11 +345,10 @@ TEST(Voice, LanesOverChannelsMatchOneChannelAtATime) {
         }
         Nonlin nl;
         nl.init(host_rate);
-        std::vector<lanes4::Quad> io(n);
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t c = 0; c < 4; ++c) io[i].v[c] = ch[c][i];
-        LadderState<lanes4::Quad> s{};
-        lanes4::Quad env{};
+        std::vector<F32x4> io(n);
+        for (std::size_t i = 0; i < n; ++i) io[i] = F32x4::set(ch[0][i], ch[1][i], ch[2][i], ch[3][i]);
+        LadderState<F32x4> s{};
+        F32x4 env = F32x4::zero();
         with_distortion(kind, [&](auto k) {
             ladder_loop<k()>(s, env, nl.env_coeff, records.data(), io.data(), io.size(), dry);
         });
@@ -398,7 +358,7 @@ TEST(Voice, LanesOverChannelsMatchOneChannelAtATime) {
             one.init(host_rate);
             auto y = ch[c];
             run_ladder(y, records, sc, one, kind, mix);
-            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(io[i].v[c], y[i]) << "channel " << c << " sample " << i;
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(io[i].to_array()[c], y[i]) << "channel " << c << " sample " << i;
         }
     }
 }

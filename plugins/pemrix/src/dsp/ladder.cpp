@@ -1,7 +1,8 @@
 #include "dsp/ladder.h"
 
+#include "zorvik/fatal.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -101,7 +102,7 @@ Modulated Modulated::build(const ModTargets& t, const VoiceContext& c) {
 bool run_ladder(std::span<float> samples, std::span<const Modulated> records, LadderState<float>& s, Nonlin& nonlin,
                 ParamDistortion kind, float mix) {
     if (records.size() < samples.size()) [[unlikely]]
-        std::abort();
+        zorvik::fatal("assertion failed: range.end <= self.length");
     nonlin.set_kind(kind);
     const float dry = 1.0f - mix;
     with_distortion(kind, [&](auto k) {

@@ -6,7 +6,7 @@
 //
 // Runs at the oversampled rate. One `Modulated` record per oversampled sample
 // is shared by every channel; the per-sample step is a template over the lane
-// type (`float` for one channel, or a four-lane vector across channels).
+// type (`float` for one channel, or `F32x4` for four channels as lanes).
 #include <array>
 #include <cstddef>
 #include <span>
@@ -80,7 +80,7 @@ struct alignas(16) Modulated {
 };
 static_assert(sizeof(Modulated) == 80 && alignof(Modulated) == 16);
 
-// Stage states s1..s4 of one ladder.
+// Stage states s1..s4 of one ladder (of one channel per lane).
 template <class V>
 using LadderState = std::array<V, 4>;
 
@@ -89,27 +89,28 @@ using LadderState = std::array<V, 4>;
 template <ParamDistortion K, class V>
 inline V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const Modulated& r, V x,
                      float dry) {
-    const V w = V(r.pregain) * x;
-    const V fs = V(r.fb_coeff[0]) * s[0] + V(r.fb_coeff[1]) * s[1] + V(r.fb_coeff[2]) * s[2] + V(r.fb_coeff[3]) * s[3];
+    const auto b = [](float v) { return splat<V>(v); };
+    const V w = b(r.pregain) * x;
+    const V fs = b(r.fb_coeff[0]) * s[0] + b(r.fb_coeff[1]) * s[1] + b(r.fb_coeff[2]) * s[2] + b(r.fb_coeff[3]) * s[3];
     // Zero-delay solution of y0 = w + 2u (w - F(y0)), with F(y0) = y0 - 4y1 + 6y2 - 4y3 + 2y4
     // the four-pole low-pass plus the four-pole high-pass of y0: F is 1 at DC
     // and at high frequencies, so only the band around the cutoff is boosted.
     const V e = feedback<K>(w - fs);
-    const V y0 = cascade<K>((w + V(r.reso2) * e) * V(r.norm), env, env_coeff);
+    const V y0 = cascade<K>((w + b(r.reso2) * e) * b(r.norm), env, env_coeff);
     // Four trapezoidal one-poles in series, y = G in + (1 - G) s, solved without delay.
-    const V g1 = V(r.g_pow[0]), g2 = V(r.g_pow[1]), g3 = V(r.g_pow[2]), g4 = V(r.g_pow[3]);
-    const V k = V(r.state_gain);
+    const V g1 = b(r.g_pow[0]), g2 = b(r.g_pow[1]), g3 = b(r.g_pow[2]), g4 = b(r.g_pow[3]);
+    const V k = b(r.state_gain);
     const V a1 = k * s[0], a2 = k * s[1], a3 = k * s[2], a4 = k * s[3];
     const V y1 = g1 * y0 + a1;
     const V y2 = g2 * y0 + g1 * a1 + a2;
     const V y3 = g3 * y0 + g2 * a1 + g1 * a2 + a3;
     const V y4 = g4 * y0 + g3 * a1 + g2 * a2 + g1 * a3 + a4;
-    s[0] = V(2.0f) * y1 - s[0];
-    s[1] = V(2.0f) * y2 - s[1];
-    s[2] = V(2.0f) * y3 - s[2];
-    s[3] = V(2.0f) * y4 - s[3];
-    const V taps = V(r.tap_mix[0]) * y1 + V(r.tap_mix[1]) * y2 + V(r.tap_mix[2]) * y3 + V(r.tap_mix[3]) * y4;
-    return taps + V(r.input_mix) * y0 + V(dry) * x;
+    s[0] = b(2.0f) * y1 - s[0];
+    s[1] = b(2.0f) * y2 - s[1];
+    s[2] = b(2.0f) * y3 - s[2];
+    s[3] = b(2.0f) * y4 - s[3];
+    const V taps = b(r.tap_mix[0]) * y1 + b(r.tap_mix[1]) * y2 + b(r.tap_mix[2]) * y3 + b(r.tap_mix[3]) * y4;
+    return taps + b(r.input_mix) * y0 + b(dry) * x;
 }
 
 // The samples of a block in place, sample i with record i.

@@ -1,5 +1,6 @@
 #pragma once
-// The twelve named filter types on the cyclic morph axis 0..4.
+// The filter type's morph axis: a cyclic position 0..4 through twelve named
+// response shapes.
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -11,7 +12,7 @@ struct SnapEntry {
     float anchor;
 };
 
-// Table order is also the tie order of `snap`.
+// The named positions, in tie order.
 inline constexpr std::array<SnapEntry, 12> snap_table{{
     {"LP24", 0.0f},
     {"LPBP", 0.5f},
@@ -27,14 +28,16 @@ inline constexpr std::array<SnapEntry, 12> snap_table{{
     {"LP18", 3.75f},
 }};
 
-// Nearest named type to a morph position. LP24 is measured from 0 only, so
-// positions just below 4 name LP18; a tie goes to the earlier entry.
-inline SnapEntry snap(float position) {
-    float a = std::fmod(position, 4.0f);
+// The nearest named position to x on the cyclic axis. The distance is taken
+// on the wrapped position a in [0, 4) without looking across 4.0, so positions
+// just below 4 snap to LP18; a tie keeps the earlier entry. Callers compare
+// |x - anchor| with their own tolerance.
+inline const SnapEntry& snap(float x) {
+    float a = std::fmod(x, 4.0f);
     if (a < 0.0f) a += 4.0f;
-    std::size_t best = 0;
-    float best_distance = std::fabs(a);
-    for (std::size_t i = 1; i < snap_table.size(); ++i) {
+    size_t best = 0;
+    float best_distance = std::isnan(a) ? INFINITY : std::fabs(a);
+    for (size_t i = 1; i < snap_table.size(); ++i) {
         const float d = std::fabs(a - snap_table[i].anchor);
         if (d < best_distance) {
             best = i;

@@ -2,18 +2,11 @@
 // The distortion characters of the ladder voice: where the voice saturates,
 // how hard the drive pushes the signal in, and how much of it is taken back out.
 #include <array>
-#include <cstdint>
 #include <type_traits>
 
 #include "dsp/lanes.h"
 #include "dsp/onepole.h"
-
-namespace pemrix {
-
-// Values of the "di" parameter, in its variant order.
-enum class ParamDistortion : std::uint8_t { Clean, Subtle, Heavy, Warm, Fuzz, Chew, Fold };
-
-}  // namespace pemrix
+#include "param_enums.h"
 
 namespace pemrix::dsp {
 
@@ -21,19 +14,19 @@ static constexpr int distortion_count = 7;
 
 template <class V>
 V ws_algebraic_odd(V x) {
-    return x / sqrt(x * x + V(1.0f));
+    return x / sqrt(x * x + splat<V>(1.0f));
 }
 
 // Shifted so that the curve bends earlier for negative input: even harmonics.
 template <class V>
 V ws_algebraic_even(V x) {
-    const V d = x - V(1.2f);
-    return x / sqrt(d * d + V(1.0f));
+    const V d = x - splat<V>(1.2f);
+    return x / sqrt(d * d + splat<V>(1.0f));
 }
 
 template <class V>
 V ws_vectordrive(V x) {
-    return x / (abs(x) + V(1.0f));
+    return x / (abs(x) + splat<V>(1.0f));
 }
 
 // Input multiplier of a character for a (modulated, clamped) drive gain.
@@ -100,9 +93,9 @@ V cascade(V y, V& env, const std::array<float, 2>& env_coeff) {
     } else if constexpr (K == Fuzz) {
         // A bias that grows with the level makes the curve asymmetric.
         env = lp1_ar(env, abs(y), env_coeff);
-        return ws_vectordrive(y + V(0.6f) * env);
+        return ws_vectordrive(y + splat<V>(0.6f) * env);
     } else if constexpr (K == Chew) {
-        return (y + y * sin(V(2.5f) * y)) * V(0.5f);
+        return (y + y * sin(splat<V>(2.5f) * y)) * splat<V>(0.5f);
     } else if constexpr (K == Fold) {
         return sin(y);
     } else {

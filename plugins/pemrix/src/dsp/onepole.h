@@ -24,7 +24,7 @@ V lp1(V state, V x, V c) {
 // Separate coefficients for a rising and a falling input, [rise, fall]; a tie rises.
 template <class V>
 V lp1_ar(V state, V x, const std::array<float, 2>& c) {
-    return lp1(state, x, select(state > x, V(c[1]), V(c[0])));
+    return lp1(state, x, select(state > x, splat<V>(c[1]), splat<V>(c[0])));
 }
 
 }  // namespace pemrix::dsp
