@@ -313,6 +313,13 @@ TEST(Voice, NonFiniteStateResetsTheChannel) {
         }
 }
 
+TEST(VoiceDeathTest, MoreSamplesThanRecordsStops) {
+    std::vector<float> x(block + 1, 0.0f);
+    Voice v(targets(700.0f, 0.0f, 0.0f));
+    EXPECT_DEATH(run_ladder(x, v.records, v.state, v.nonlin, v.kind, v.mix),
+                 "assertion failed: range.end <= self.length");
+}
+
 TEST(Voice, CleanIgnoresTheDrive) {
     const auto x = noise(4096, 1.0f);
     Voice soft(targets(700.0f, 0.7f, 0.6f, 1.0f, 0.1f)), hard(targets(700.0f, 0.7f, 0.6f, 1.0f, 60.0f));
