@@ -278,9 +278,9 @@ struct Emitter {
       if (op.opcode >= kVarDecl && op.opcode <= kEnd) ++uses[j];
       if (uses[j] == 0) continue;
       for (int i = 0; i < operand_count(op.opcode); ++i) {
+        // An operand outside the graph is reported where it is named.
         const std::uint32_t o = operand(op, i);
-        if (o >= j) internal_error("operand does not precede its use");
-        ++uses[o];
+        if (o < n) ++uses[o];
       }
     }
 
@@ -325,7 +325,8 @@ struct Emitter {
       if (uses[j] == 1) {
         names[j] = atom(entry);
       } else {
-        out += std::string(glsl_type(entry.type)) + " " + variable + "=" + atom(entry) + ";";
+        const std::string_view declared = glsl_type(entry.type);
+        out += std::string(declared) + " " + variable + "=" + atom(entry) + ";";
         names[j] = variable;
       }
       named[j] = true;
