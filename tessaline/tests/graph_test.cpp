@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "support.h"
@@ -35,6 +36,8 @@ struct GraphCase {
   std::vector<Want> pushed;                // entries after the two inputs
   std::uint32_t result;
 };
+
+void PrintTo(const GraphCase& c, std::ostream* out) { *out << c.name; }
 
 class GraphOrder : public ::testing::TestWithParam<GraphCase> {};
 
