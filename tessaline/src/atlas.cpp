@@ -1,7 +1,8 @@
 #include "tessaline/atlas.h"
 
+#include "number_text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #define STB_RECT_PACK_IMPLEMENTATION
@@ -13,9 +14,7 @@ namespace tessaline::opengl::codegen::atlas {
 const AtlasEntry& ShaderTextures::get(std::uint32_t type_id, std::uint32_t index) const {
   auto found = entries.find({type_id, index});
   if (found == entries.end()) {
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-    fatal(std::string("unknown texture index: ") + std::string(digits, end));
+    fatal("unknown texture index: " + number_text(index));
   }
   return found->second;
 }

@@ -1,5 +1,7 @@
 #include "tessaline/codegen.h"
 
+#include "number_text.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -19,14 +21,12 @@ namespace {
 
 template <class T>
 std::string dec(T value) {
-  char digits[24];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  return number_text(value);
 }
 
 template <class T>
 std::string hex(T value) {
-  char digits[24];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value, 16).ptr);
+  return number_text<16>(value);
 }
 
 [[noreturn]] void internal_error(std::string_view what) {

@@ -1,12 +1,12 @@
 #include "tessaline/opengl.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
 #include "tessaline/atlas.h"
 #include "tessaline/codegen.h"
 #include "tessaline/gl_bindings.h"
+#include "number_text.h"
 
 namespace tessaline::opengl {
 
@@ -18,11 +18,6 @@ static constexpr int kMaxErrorDrain = 64;
 void drain_errors(const GlBindings& gl) {
   for (int i = 0; i < kMaxErrorDrain && gl.glGetError() != GL_NO_ERROR; ++i) {
   }
-}
-
-std::string dec(std::int64_t value) {
-  char digits[24];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 // The driver's log as text, invalid UTF-8 sequences replaced by U+FFFD.
@@ -119,7 +114,7 @@ OpenGl::OpenGl(const GlLoader& loader, bool srgb, std::uint64_t max_stream_texel
     fatal(kTooOld);
   }
   if (major < 3 || (major == 3 && minor < 3)) {
-    fatal("gl context is too old (" + dec(major) + "." + dec(minor) +
+    fatal("gl context is too old (" + number_text(major) + "." + number_text(minor) +
           "). target at least 3.3+");
   }
 

@@ -122,13 +122,17 @@ inline TextureLoader test_image_loader() {
   return std::make_shared<const std::function<Image()>>(test_image);
 }
 
-// The test image, linearly sampled at the quad's pixel centres.
-struct Picture {
+// Declares the test image as the only input.
+struct WithTestImage {
   struct Vars {
     Texture image;
   };
   static Vars shader_vars(ShaderVars& v) { return Vars{v.texture(test_image_loader())}; }
   void write(ShaderDataWriter&) const {}
+};
+
+// The test image, linearly sampled at the quad's pixel centres.
+struct Picture : WithTestImage {
   static Float4 draw(const DrawContext<Picture>& c) {
     Float2 origin(c.bounds.x(), c.bounds.y());
     // Integer coordinates are texel centres; pixel centres lie half a pixel in.
@@ -137,12 +141,7 @@ struct Picture {
 };
 
 // The test image again, fetched texel by texel.
-struct FetchedPicture {
-  struct Vars {
-    Texture image;
-  };
-  static Vars shader_vars(ShaderVars& v) { return Vars{v.texture(test_image_loader())}; }
-  void write(ShaderDataWriter&) const {}
+struct FetchedPicture : WithTestImage {
   static Float4 draw(const DrawContext<FetchedPicture>& c) {
     Float2 origin(c.bounds.x(), c.bounds.y());
     return fetch(c.vars.image, c.position - origin);

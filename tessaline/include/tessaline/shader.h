@@ -147,6 +147,8 @@ void write(ShaderDataWriter& writer, const T&... values) {
 
 namespace shader {
 
+using tessaline::Bounds;
+
 // What the graph of a drawable type sees: its declared inputs and the built-in
 // inputs (fragment position, pass resolution, clipped bounds as left, top,
 // right, bottom).
