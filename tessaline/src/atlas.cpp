@@ -88,7 +88,7 @@ Atlas build(std::vector<AtlasItem> items, std::uint32_t max_side) {
   if (!too_large) {
     for (std::uint64_t s = 2; s <= max_side; s *= 2) {
       if (s * s < area) continue;
-      if (pack_into(static_cast<std::uint32_t>(s), rects)) {
+      if (rects.empty() || pack_into(static_cast<std::uint32_t>(s), rects)) {
         side = static_cast<std::uint32_t>(s);
         break;
       }

@@ -213,7 +213,9 @@ void GlData::upload_and_draw(const GlBindings& gl, GlStatistics& statistics) {
         stream.wrap = true;
         break;
       }
-      std::memcpy(texels + (g - g0), encoder.data.data() + quad.data_start, s * sizeof(Texel));
+      if (s > 0) {
+        std::memcpy(texels + (g - g0), encoder.data.data() + quad.data_start, s * sizeof(Texel));
+      }
       g += s;
       stream.position = g;
       ++n;
