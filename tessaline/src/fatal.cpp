@@ -1,15 +1,9 @@
 #include "tessaline/fatal.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "zorvik/fatal.h"
 
 namespace tessaline {
 
-void fatal(std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::abort();
-}
+void fatal(std::string_view message) { zorvik::fatal(message); }
 
 }  // namespace tessaline

@@ -4,9 +4,8 @@
 
 namespace tessaline {
 
-// The one exit for programming errors of the renderer: writes the message to
-// standard error and aborts. Kept in one place so the product can route it to
-// its crash hook.
+// The one exit for programming errors of the renderer: the vendor library's
+// fatal stop (message to standard error, crash hook, abort).
 [[noreturn]] void fatal(std::string_view message);
 
 }  // namespace tessaline
