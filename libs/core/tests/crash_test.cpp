@@ -109,6 +109,30 @@ TEST_F(CrashReportTest, UntrustedServerGetsNothingAndTheFailureGoesOn) {
     EXPECT_TRUE(log.ends_with("> HOST: crash_tests (Unknown)\n")) << log;
 }
 
+// A redirect is followed to another https address, never to plain http.
+TEST_F(CrashReportTest, RedirectsAreFollowedOnlyToHttps) {
+    const auto redirect_to = [](const std::string& address) {
+        return "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + address +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    // A plain http request reaching a TLS server shows as a failed handshake.
+    TlsServer target(file("trusted-server.pem"), file("trusted-server.key"));
+    const std::string moved = "127.0.0.1:" + std::to_string(target.port()) + "/moved";
+
+    TlsServer to_https(file("trusted-server.pem"), file("trusted-server.key"), redirect_to("https://" + moved));
+    EXPECT_EQ(crash("fatal", to_https).signal, SIGABRT);
+    ASSERT_EQ(to_https.requests().size(), 1u);
+    ASSERT_EQ(target.requests().size(), 1u);
+    EXPECT_TRUE(target.requests()[0].head.starts_with("POST /moved HTTP/1.1\r\n"));
+    EXPECT_EQ(target.requests()[0].body, to_https.requests()[0].body);
+
+    TlsServer to_http(file("trusted-server.pem"), file("trusted-server.key"), redirect_to("http://" + moved));
+    EXPECT_EQ(crash("fatal", to_http).signal, SIGABRT);
+    EXPECT_EQ(to_http.requests().size(), 1u);
+    EXPECT_EQ(target.requests().size(), 1u);
+    EXPECT_EQ(target.failed_handshakes(), 0);
+}
+
 // Failures that do not come through zorvik::fatal belong to the host or to other
 // code in its process: they are neither logged nor reported.
 TEST_F(CrashReportTest, FailuresElsewhereInTheProcessAreNotReported) {

@@ -31,7 +31,8 @@ size_t content_length(const std::string& head) {
 
 }  // namespace
 
-TlsServer::TlsServer(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+TlsServer::TlsServer(const std::filesystem::path& certificate, const std::filesystem::path& key, std::string reply)
+    : reply_(std::move(reply)) {
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, certificate.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx_, key.c_str(), SSL_FILETYPE_PEM) != 1)
@@ -92,9 +93,7 @@ void TlsServer::serve() {
                     const std::lock_guard lock(mutex_);
                     requests_.push_back(std::move(request));
                 }
-                static constexpr std::string_view kReply =
-                    "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                SSL_write(ssl, kReply.data(), static_cast<int>(kReply.size()));
+                SSL_write(ssl, reply_.data(), static_cast<int>(reply_.size()));
                 SSL_shutdown(ssl);
             }
         }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,8 +19,12 @@ public:
         std::string body;
     };
 
-    // Serves with a certificate chain and key (PEM) on a free port.
-    TlsServer(const std::filesystem::path& certificate, const std::filesystem::path& key);
+    static constexpr std::string_view kOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+    // Serves with a certificate chain and key (PEM) on a free port, answering
+    // every request with `reply`.
+    TlsServer(const std::filesystem::path& certificate, const std::filesystem::path& key,
+              std::string reply = std::string(kOk));
     ~TlsServer();
 
     int port() const { return port_; }
@@ -32,6 +37,7 @@ private:
     SSL_CTX* ctx_ = nullptr;
     int listener_ = -1;
     int port_ = 0;
+    std::string reply_;
     std::atomic<bool> stop_{false};
     std::atomic<int> failed_handshakes_{0};
     mutable std::mutex mutex_;
