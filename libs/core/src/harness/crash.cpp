@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../util/files.h"
+#include "../util/text.h"
 #include "endpoint.h"
 #include "zorvik/fatal.h"
 #include "zorvik/util/config.h"
@@ -38,12 +39,6 @@ std::atomic<Handler*> g_handler{nullptr};
 // Failures on several threads write their logs one after the other.
 std::mutex g_log_mutex;
 
-template <class Int>
-void append_int(std::string& out, Int value, int base = 10) {
-    std::array<char, 24> buf{};
-    out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), value, base).ptr);
-}
-
 std::string demangle(const char* name) {
     int status = 0;
     char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
@@ -65,17 +60,17 @@ int on_frame(void* data, uintptr_t pc, const char* file, int line, const char* f
     auto& frames = *static_cast<Frames*>(data);
     if (!frames.text.empty()) frames.text.push_back('\n');
     std::string number;
-    append_int(number, frames.count);
+    util::append_int(number, frames.count);
     frames.text.append(number.size() < 4 ? 4 - number.size() : 0, ' ').append(number).append(": ");
     if (function != nullptr) {
         frames.text.append(demangle(function));
     } else {
         frames.text.append("0x");
-        append_int(frames.text, pc, 16);
+        util::append_int(frames.text, pc, 16);
     }
     if (file != nullptr) {
         frames.text.append("\n             at ").append(file).push_back(':');
-        append_int(frames.text, line);
+        util::append_int(frames.text, line);
     }
     return ++frames.count >= kMaxFrames ? 1 : 0;
 }
@@ -170,7 +165,7 @@ std::vector<std::string> crash_log_parts(const CrashReport& report, const info::
     parts.push_back("> ARCH: " + now.pc_arch + "\n");
     if (now.pc_cpu) parts.push_back("> CPU: " + *now.pc_cpu + "\n");
     std::string ram = "> RAM: ";
-    append_int(ram, now.pc_ram);
+    util::append_int(ram, now.pc_ram);
     parts.push_back(ram + " GB\n");
     parts.push_back("> HOST: " + now.host_name + " (" + std::string(info::display_name(now.host_format)) + ")\n");
     return parts;

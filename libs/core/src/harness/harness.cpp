@@ -10,10 +10,10 @@ namespace {
 
 std::once_flag g_once;
 // Never freed: it lives as long as the library stays loaded.
-std::atomic<Shared*> g_shared{nullptr};
+std::atomic<Shared*> SHARED{nullptr};
 
 Shared& shared() {
-    Shared* state = g_shared.load(std::memory_order_acquire);
+    Shared* state = SHARED.load(std::memory_order_acquire);
     if (state == nullptr) fatal("harness is not initialized");
     return *state;
 }
@@ -27,7 +27,7 @@ void __init_harness(std::string name, std::string version) {
         // No newer version is known until a version source reports one.
         state->newest = std::make_shared<const std::string>(version);
         crash::register_crash_handler(std::move(name), std::move(version));
-        g_shared.store(state, std::memory_order_release);
+        SHARED.store(state, std::memory_order_release);
     });
 }
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "../util/files.h"
-#include "../util/utf8.h"
+#include "../util/text.h"
 
 namespace zorvik::harness::info {
 namespace {

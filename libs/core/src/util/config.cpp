@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.h"
+#include "text.h"
 
 namespace zorvik::config {
 namespace {
@@ -36,12 +37,6 @@ std::optional<json> parse_object(std::string_view text) {
     json doc = json::parse(text.begin(), text.end(), guard, /*allow_exceptions=*/false);
     if (too_deep || doc.is_discarded() || !doc.is_object()) return std::nullopt;
     return doc;
-}
-
-template <class Int>
-void append_int(std::string& out, Int value) {
-    std::array<char, 24> buf{};
-    out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), value).ptr);
 }
 
 // The shortest digits that read back to the same double, laid out as plain
@@ -76,7 +71,7 @@ void append_double(std::string& out, double value) {
         out.push_back(digits.front());
         if (n > 1) out.append(".").append(digits, 1);
         out.push_back('e');
-        append_int(out, p - 1);
+        util::append_int(out, p - 1);
     }
 }
 
@@ -115,8 +110,8 @@ void render(std::string& out, const json& value, int depth) {
     }
     case json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
     case json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
-    case json::value_t::number_integer: append_int(out, value.get<int64_t>()); return;
-    case json::value_t::number_unsigned: append_int(out, value.get<uint64_t>()); return;
+    case json::value_t::number_integer: util::append_int(out, value.get<int64_t>()); return;
+    case json::value_t::number_unsigned: util::append_int(out, value.get<uint64_t>()); return;
     case json::value_t::number_float: append_double(out, value.get<double>()); return;
     default: out.append("null"); return;
     }

@@ -8,15 +8,9 @@
 #include <cerrno>
 #include <charconv>
 
+#include "text.h"
+
 namespace zorvik::util {
-namespace {
-
-void append_decimal(std::string& out, unsigned long value) {
-    std::array<char, 24> buf{};
-    out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), value).ptr);
-}
-
-}  // namespace
 
 std::optional<std::string> read_fd(int fd) {
     std::string out;
@@ -57,9 +51,9 @@ FileReplacement::FileReplacement(std::filesystem::path target) : target_(std::mo
     static constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts && fd_ < 0; ++attempt) {
         std::string suffix = ".";
-        append_decimal(suffix, static_cast<unsigned long>(::getpid()));
+        append_int(suffix, static_cast<unsigned long>(::getpid()));
         suffix.push_back('-');
-        append_decimal(suffix, counter.fetch_add(1));
+        append_int(suffix, counter.fetch_add(1));
         temp_ = target_;
         temp_ += suffix + ".tmp";
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

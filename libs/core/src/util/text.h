@@ -1,10 +1,20 @@
 #pragma once
-// UTF-8 checks for texts that come from the system (paths, names).
+// Text helpers: decimal numbers, and UTF-8 checks for texts that come from the
+// system (paths, names).
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zorvik::util {
+
+// Appends an integer's digits (locale-free).
+template <class Int>
+void append_int(std::string& out, Int value, int base = 10) {
+    std::array<char, 24> buf{};
+    out.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), value, base).ptr);
+}
 
 // Length of the well-formed UTF-8 sequence starting at s[i], or 0 when there is
 // none; then `bad` is the length of the maximal invalid subpart (at least 1).
