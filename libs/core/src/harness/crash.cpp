@@ -28,7 +28,7 @@ constexpr int kMaxFrames = 128;
 struct Handler {
     std::string name;
     std::string version;
-    // The hook this handler replaced; set right after installation.
+    // The hook this handler replaced (null: none); set right after installation.
     std::atomic<FatalHook> previous{nullptr};
     backtrace_state* trace = nullptr;
 };
@@ -122,7 +122,7 @@ void crash_hook(std::string_view message, std::string_view location) {
         // Out of memory while reporting: the previous hook must still run.
     }
     const FatalHook previous = handler ? handler->previous.load(std::memory_order_acquire) : nullptr;
-    (previous ? previous : &default_fatal_hook)(message, location);
+    if (previous != nullptr) previous(message, location);
 }
 
 }  // namespace
