@@ -342,6 +342,12 @@ void render_field(Glyph& g, std::vector<Contour>& contours, double orient) {
         std::fill_n(&g.rgb[k * 3], 3, plain[k]);
         return true;
     };
+    // The outermost ring lies beyond the field's range and holds the plain
+    // distance (0): filtering at a box's edge also reads the neighbouring
+    // box's ring, and two rings of stray channels would blend into ink.
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (i == 0 || j == 0 || i == w - 1 || j == h - 1) equalize(size_t(j) * w + i);
     for (bool changed = true; changed;) {
         changed = false;
         for (int j = 0; j < chh; ++j)

@@ -110,6 +110,17 @@ TEST(FontAtlas, DecodesToPlausibleDistanceFields) {
         const ref::Glyph& l = ref::glyph(U'l', font);
         EXPECT_GT(median_at(atlas, uint32_t(l.x0 + l.x1) / 2, uint32_t(l.y0 + l.y1) / 2), 0.6f);
     }
+    // Filtering at a box's edge blends in the neighbouring box's outer ring:
+    // every ring is empty in all channels, so nothing bleeds across.
+    for (int font = 0; font < 2; ++font)
+        for (const auto& [code, g] : ref::glyphs(font)) {
+            int stray = 0;
+            for (uint32_t y = uint32_t(g.y0); y < uint32_t(g.y1); ++y)
+                for (uint32_t x = uint32_t(g.x0); x < uint32_t(g.x1); ++x)
+                    if (x == uint32_t(g.x0) || y == uint32_t(g.y0) || x + 1 == uint32_t(g.x1) || y + 1 == uint32_t(g.y1))
+                        for (int ch = 0; ch < 3; ++ch) stray += atlas.rgb[(size_t(y) * 288 + x) * 3 + ch] != 0;
+            EXPECT_EQ(stray, 0) << "code point " << code;
+        }
     EXPECT_FALSE(text::decode_rgb(std::span<const uint8_t>()).has_value());
     const uint8_t junk[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
     EXPECT_FALSE(text::decode_rgb(junk).has_value());
