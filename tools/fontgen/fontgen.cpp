@@ -30,7 +30,8 @@ static constexpr int kMargin = 2;
 static constexpr int kCurveSteps = 16;  // line pieces per curve for distance queries
 // A sign flip of the interpolated median farther than this from the outline is an artefact.
 static constexpr double kArtefactTolerance = 0.1;
-// Corners: directions meeting at more than this angle (radians) off a straight line.
+// A vertex is a corner when the directions meeting there turn by more than
+// pi - 3 radians: |cross| above sin(3), or a turn of 90 degrees or more.
 static constexpr double kCornerCross = 0.14112000805986721;  // sin(3)
 
 static constexpr uint32_t kHeart = 0x2665;
@@ -319,7 +320,9 @@ void render_field(Glyph& g, std::vector<Contour>& contours, double orient) {
                         if ((e.color >> ch & 1) && closer(d, best[ch])) best[ch] = d;
                 }
             uint8_t* px = &g.rgb[(size_t(j) * w + i) * 3];
-            for (int ch = 0; ch < 3; ++ch) px[ch] = quantize(best[ch].pseudo * orient);
+            // A channel no edge feeds reads as far outside.
+            for (int ch = 0; ch < 3; ++ch)
+                px[ch] = std::isinf(best[ch].pseudo) ? 0 : quantize(best[ch].pseudo * orient);
             plain[size_t(j) * w + i] = quantize(true_distance(p));
         }
 
