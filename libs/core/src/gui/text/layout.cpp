@@ -67,6 +67,11 @@ uint8_t break_class(char32_t c) {
     return is_white_space(c) ? kBreakOpportunity : kBreakNever;
 }
 
+// One laid-out line; its width (advances, UI units) places it for the alignment.
+struct LineState {
+    float width;
+};
+
 const FontData& font_at(uint8_t index) {
     if (index >= kFontCount) fail("index out of bounds: the len is 2 but the index is " + std::to_string(index));
     return get_data()[index];
@@ -98,12 +103,12 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
     // Lines: a line feed ends one; a glyph that reaches max_width (unless it
     // starts the line) ends it at the line's last break opportunity, whose
     // glyph is dropped and whose followers are laid again on the next line.
-    std::vector<float> widths;
+    std::vector<LineState> lines;
     float x = 0;
     std::optional<size_t> brk;
     uint32_t line = 0;
     const auto next_line = [&](float width) {
-        widths.push_back(width);
+        lines.push_back({width});
         ++line;
         x = 0;
         brk.reset();
@@ -133,13 +138,13 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
         x = nx;
         ++i;
     }
-    widths.push_back(x);
+    lines.push_back({x});
 
     // Placement: baseline of the first line below the anchor by the vertical
     // alignment, each line shifted by the horizontal alignment, then rotated
     // about the anchor.
     const float lh = font.line_height;
-    const float total = float(widths.size() - 1) * lh;
+    const float total = float(lines.size() - 1) * lh;
     float y0;
     switch (o.align_v) {
         case 1: y0 = 0; break;
@@ -153,7 +158,7 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
     for (size_t i = 0; i < glyphs.size(); ++i) {
         TextGlyph& g = glyphs[i];
         if (i == 0 || g.line != glyphs[i - 1].line) {
-            const float width = widths[g.line];
+            const float width = lines[g.line].width;
             pen = o.align_h == 1 ? -width / 2 : o.align_h == 2 ? -width : 0.0f;
         }
         const float baseline = (float(g.line) * lh + y0) * o.size;
