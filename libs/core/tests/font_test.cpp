@@ -157,6 +157,8 @@ TEST(FontData, SchemaErrors) {
         // Members not read are ignored, even repeated.
         {R"({"glyphSize":24,"glyphSize":24,"lineHeight":1.25,"ascender":-1,"descender":0.25,)" + glyphs + "}", ""},
         {R"([1.25,-1,0.25,[[32,0.5,0,0,0,0,0,0]]])", ""},
+        // Only the top-level members count as repeated.
+        {R"({"extra":{"lineHeight":2},"lineHeight":1.25,"ascender":-1,"descender":0.25,)" + glyphs + "}", ""},
         {R"([1.25,-1,0.25])", "invalid length 3, expected struct FontSchema with 4 elements"},
         {R"([1.25,-1,0.25,[],1])", "invalid length 5, expected struct FontSchema with 4 elements"},
         {R"({"lineHeight":1.25,"lineHeight":1,"ascender":-1,"descender":0.25,)" + glyphs + "}",
