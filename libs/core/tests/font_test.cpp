@@ -114,10 +114,11 @@ TEST(FontAtlas, DecodesToPlausibleDistanceFields) {
     // every ring is empty in all channels, so nothing bleeds across.
     for (int font = 0; font < 2; ++font)
         for (const auto& [code, g] : ref::glyphs(font)) {
+            const uint32_t x0 = uint32_t(g.x0), y0 = uint32_t(g.y0), x1 = uint32_t(g.x1), y1 = uint32_t(g.y1);
             int stray = 0;
-            for (uint32_t y = uint32_t(g.y0); y < uint32_t(g.y1); ++y)
-                for (uint32_t x = uint32_t(g.x0); x < uint32_t(g.x1); ++x)
-                    if (x == uint32_t(g.x0) || y == uint32_t(g.y0) || x + 1 == uint32_t(g.x1) || y + 1 == uint32_t(g.y1))
+            for (uint32_t y = y0; y < y1; ++y)
+                for (uint32_t x = x0; x < x1; ++x)
+                    if (x == x0 || y == y0 || x + 1 == x1 || y + 1 == y1)
                         for (int ch = 0; ch < 3; ++ch) stray += atlas.rgb[(size_t(y) * 288 + x) * 3 + ch] != 0;
             EXPECT_EQ(stray, 0) << "code point " << code;
         }

@@ -1,11 +1,9 @@
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 #include <webp/decode.h>
 
-#include "gui/text/fail.h"
+#include "zorvik/fatal.h"
 #include "zorvik/gui/text.h"
 
 namespace zorvik::gui::text {
@@ -18,13 +16,6 @@ extern const std::size_t font1_size;
 extern const unsigned char atlas[];
 extern const std::size_t atlas_size;
 }  // namespace embedded
-
-void fail(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    std::abort();
-}
 
 namespace {
 
@@ -78,7 +69,8 @@ std::expected<void, std::string> read_glyphs(const Json& v, FontData& font) {
         data.advance = *advance;
         data.offset_x = *ox;
         data.offset_y = *oy;
-        if (!is_scalar_value(*code)) fail("invalid character in a font description: " + std::to_string(*code));
+        if (!is_scalar_value(*code))
+            zorvik::fatal("invalid character in a font description: " + std::to_string(*code));
         font.glyphs.insert_or_assign(char32_t(*code), data);
     }
     return {};
@@ -143,7 +135,7 @@ const std::array<FontData, kFontCount>& get_data() {
         std::array<FontData, kFontCount> out;
         for (size_t i = 0; i < kFontCount; ++i) {
             auto font = parse_font(font_description(i));
-            if (!font) fail("called `Result::unwrap()` on an `Err` value: " + font.error());
+            if (!font) zorvik::fatal("called `Result::unwrap()` on an `Err` value: " + font.error());
             out[i] = std::move(*font);
         }
         return out;
@@ -162,7 +154,7 @@ std::optional<RgbImage> decode_rgb(std::span<const uint8_t> webp) {
 
 RgbImage decode_atlas() {
     auto image = decode_rgb(atlas_webp());
-    if (!image) fail("cannot decode the glyph atlas");
+    if (!image) zorvik::fatal("cannot decode the glyph atlas");
     return std::move(*image);
 }
 

@@ -3,7 +3,7 @@
 #include <numbers>
 #include <optional>
 
-#include "gui/text/fail.h"
+#include "zorvik/fatal.h"
 #include "zorvik/gui/text.h"
 
 namespace zorvik::gui::text {
@@ -73,7 +73,8 @@ struct LineState {
 };
 
 const FontData& font_at(uint8_t index) {
-    if (index >= kFontCount) fail("index out of bounds: the len is 2 but the index is " + std::to_string(index));
+    if (index >= kFontCount)
+        zorvik::fatal("index out of bounds: the len is 2 but the index is " + std::to_string(index));
     return get_data()[index];
 }
 
@@ -95,7 +96,7 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
         if (is_control(c) && !is_white_space(c)) continue;
         auto it = font.glyphs.find(c);
         if (it == font.glyphs.end()) it = font.glyphs.find(U' ');
-        if (it == font.glyphs.end()) fail("no entry found for key");
+        if (it == font.glyphs.end()) zorvik::fatal("no entry found for key");
         const GlyphData& d = it->second;
         glyphs.push_back(TextGlyph{0, d.offset_x, d.offset_y, 0, 0, d.box, d.advance, c, break_class(c)});
     }
