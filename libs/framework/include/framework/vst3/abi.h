@@ -480,6 +480,9 @@ static_assert(offsetof(ParameterInfo, title) == 4 && offsetof(ParameterInfo, ste
 static_assert(sizeof(ViewRect) == 16);
 static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264);
 static_assert(offsetof(NoteExpressionTypeInfo, value_desc) == 776 && sizeof(NoteExpressionTypeInfo) == 816);
+// Identifiers keep their words' bytes most significant first.
+static_assert(kFUnknownIid[8] == 0xC0 && kFUnknownIid[15] == 0x46 && kIComponentIid[0] == 0xE8 &&
+              kIComponentIid[3] == 0x31 && kIComponentIid[4] == 0xF2);
 // One table pointer per interface object.
 static_assert(sizeof(FUnknown) == sizeof(void*) && sizeof(IAudioProcessor) == sizeof(void*));
 
