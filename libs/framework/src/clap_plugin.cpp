@@ -266,25 +266,24 @@ private:
         for (int i = 0; i < 8; ++i) header[i] = uint8_t(uint64_t(doc->size()) >> (8 * i));
         return write_all(stream, header, sizeof header) && write_all(stream, doc->data(), doc->size());
     }
-    static bool write_all(const OutputStream* stream, const void* data, uint64_t size) {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        while (size > 0) {
-            const int64_t n = stream->write(stream, bytes, size);
-            if (n <= 0 || uint64_t(n) > size) return false;
-            bytes += n;
-            size -= uint64_t(n);
+    // Hosts may move fewer bytes per call than asked; `step` moves some and says how many.
+    template <class Step>
+    static bool transfer_all(uint64_t size, Step step) {
+        uint64_t done = 0;
+        while (done < size) {
+            const int64_t n = step(done, size - done);
+            if (n <= 0 || uint64_t(n) > size - done) return false;
+            done += uint64_t(n);
         }
         return true;
     }
+    static bool write_all(const OutputStream* stream, const void* data, uint64_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        return transfer_all(size, [&](uint64_t at, uint64_t n) { return stream->write(stream, bytes + at, n); });
+    }
     static bool read_all(const InputStream* stream, void* data, uint64_t size) {
         auto* bytes = static_cast<uint8_t*>(data);
-        while (size > 0) {
-            const int64_t n = stream->read(stream, bytes, size);
-            if (n <= 0 || uint64_t(n) > size) return false;
-            bytes += n;
-            size -= uint64_t(n);
-        }
-        return true;
+        return transfer_all(size, [&](uint64_t at, uint64_t n) { return stream->read(stream, bytes + at, n); });
     }
     static bool state_load(const Plugin* p, const InputStream* stream) {
         if (!stream || !stream->read) return false;

@@ -7,6 +7,7 @@
 
 #include "framework/log.h"
 #include "framework/plugin.h"
+#include "ref_count.h"
 #include "text.h"
 #include "wrappers.h"
 
@@ -96,12 +97,8 @@ public:
         *obj = nullptr;
         return kNoInterface;
     }
-    uint32_t addRef() override { return refs_.fetch_add(1) + 1; }
-    uint32_t release() override {
-        const uint32_t left = refs_.fetch_sub(1) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
+    uint32_t addRef() override { return refs_.add(); }
+    uint32_t release() override { return refs_.release(this); }
 
     vst3::tresult getFactoryInfo(vst3::PFactoryInfo* info) override {
         if (!info) return vst3::kInvalidArgument;
@@ -171,7 +168,7 @@ private:
         copy_text(info.name, sizeof info.name, plugin_info().name);
     }
 
-    std::atomic<uint32_t> refs_{1};
+    RefCount refs_;
 };
 
 }  // namespace

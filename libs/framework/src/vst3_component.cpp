@@ -11,6 +11,7 @@
 #include "edit_context.h"
 #include "framework/log.h"
 #include "instance.h"
+#include "ref_count.h"
 #include "text.h"
 #include "wrappers.h"
 
@@ -68,12 +69,8 @@ public:
         addRef();
         return kResultOk;
     }
-    uint32_t addRef() override { return refs_.fetch_add(1) + 1; }
-    uint32_t release() override {
-        const uint32_t left = refs_.fetch_sub(1) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
+    uint32_t addRef() override { return refs_.add(); }
+    uint32_t release() override { return refs_.release(this); }
 
     tresult isPlatformTypeSupported(FIDString type) override {
         return type && std::strcmp(type, kPlatformTypeX11) == 0 ? kResultTrue : kResultFalse;
@@ -101,7 +98,7 @@ public:
 private:
     void stop_timer();
 
-    std::atomic<uint32_t> refs_{1};
+    RefCount refs_;
     Component& owner_;
     IPlugFrame* frame_ = nullptr;
     IRunLoop* run_loop_ = nullptr;
@@ -169,12 +166,8 @@ public:
         addRef();
         return kResultOk;
     }
-    uint32_t addRef() override { return refs_.fetch_add(1) + 1; }
-    uint32_t release() override {
-        const uint32_t left = refs_.fetch_sub(1) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
+    uint32_t addRef() override { return refs_.add(); }
+    uint32_t release() override { return refs_.release(this); }
 
     // ---- IPluginBase (shared by the component and the controller) ----
 
@@ -439,7 +432,7 @@ public:
     tresult setUnitProgramData(int32_t, int32_t, IBStream*) override { return kResultFalse; }
 
 private:
-    std::atomic<uint32_t> refs_{1};
+    RefCount refs_;
     Instance instance_;
     EditQueue edits_;
     std::shared_ptr<EditContext> context_;
