@@ -17,7 +17,12 @@ local fx = ARDOUR.LuaAPI.new_plugin(Session, "pemrix", ARDOUR.PluginType.VST3, "
 assert(not fx:isnil(), "pemrix could not be created")
 assert(track:add_processor_by_index(fx, 1, nil, true) == 0, "pemrix could not be inserted")
 assert(fx:active(), "pemrix is not active")
-print("pemrix parameters: " .. fx:to_insert():plugin(0):parameter_count())
+local plug = fx:to_insert():plugin(0)
+print("pemrix parameters: " .. plug:parameter_count())
+-- A dry mix keeps the level check independent of the filter's settings.
+for j = 0, plug:parameter_count() - 1 do
+  if plug:parameter_label(j) == "Mix" then ARDOUR.LuaAPI.set_processor_param(fx, j, 0) end
+end
 
 local ex = Session:simple_export()
 ex:set_name("render")
