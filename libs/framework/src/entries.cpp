@@ -7,7 +7,7 @@
 
 #include "framework/log.h"
 #include "framework/plugin.h"
-#include "ref_count.h"
+#include "com_object.h"
 #include "text.h"
 #include "wrappers.h"
 
@@ -86,16 +86,11 @@ constexpr uint32_t kSimpleModeSupported = 2;
 class Factory final : public vst3::IPluginFactory3 {
 public:
     vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override {
-        if (!obj) return vst3::kInvalidArgument;
-        using namespace vst3;
-        if (uid_equal(iid, kFUnknownIid) || uid_equal(iid, kIPluginFactoryIid) || uid_equal(iid, kIPluginFactory2Iid) ||
-            uid_equal(iid, kIPluginFactory3Iid)) {
-            *obj = static_cast<IPluginFactory3*>(this);
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
+        return query_interface(iid, obj,
+                               {{&vst3::kFUnknownIid, this},
+                                {&vst3::kIPluginFactoryIid, this},
+                                {&vst3::kIPluginFactory2Iid, this},
+                                {&vst3::kIPluginFactory3Iid, this}});
     }
     uint32_t addRef() override { return refs_.add(); }
     uint32_t release() override { return refs_.release(this); }

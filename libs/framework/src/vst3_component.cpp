@@ -11,7 +11,7 @@
 #include "edit_context.h"
 #include "framework/log.h"
 #include "instance.h"
-#include "ref_count.h"
+#include "com_object.h"
 #include "text.h"
 #include "wrappers.h"
 
@@ -55,19 +55,12 @@ public:
     ~View();
 
     tresult queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (uid_equal(iid, kFUnknownIid) || uid_equal(iid, kIPlugViewIid))
-            *obj = static_cast<IPlugView*>(this);
-        else if (uid_equal(iid, kIPlugViewContentScaleSupportIid))
-            *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-        else if (uid_equal(iid, kITimerHandlerIid))
-            *obj = static_cast<ITimerHandler*>(this);
-        else {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
+        auto* view = static_cast<IPlugView*>(this);
+        return query_interface(iid, obj,
+                               {{&kFUnknownIid, view},
+                                {&kIPlugViewIid, view},
+                                {&kIPlugViewContentScaleSupportIid, static_cast<IPlugViewContentScaleSupport*>(this)},
+                                {&kITimerHandlerIid, static_cast<ITimerHandler*>(this)}});
     }
     uint32_t addRef() override { return refs_.add(); }
     uint32_t release() override { return refs_.release(this); }
@@ -144,27 +137,17 @@ public:
     // ---- FUnknown ----
 
     tresult queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (uid_equal(iid, kFUnknownIid) || uid_equal(iid, kIPluginBaseIid) || uid_equal(iid, kIComponentIid))
-            *obj = static_cast<IComponent*>(this);
-        else if (uid_equal(iid, kIAudioProcessorIid))
-            *obj = static_cast<IAudioProcessor*>(this);
-        else if (uid_equal(iid, kIEditControllerIid))
-            *obj = static_cast<IEditController*>(this);
-        else if (uid_equal(iid, kIMidiMappingIid))
-            *obj = static_cast<IMidiMapping*>(this);
-        else if (uid_equal(iid, kINoteExpressionControllerIid))
-            *obj = static_cast<INoteExpressionController*>(this);
-        else if (uid_equal(iid, kIProcessContextRequirementsIid))
-            *obj = static_cast<IProcessContextRequirements*>(this);
-        else if (uid_equal(iid, kIUnitInfoIid))
-            *obj = static_cast<IUnitInfo*>(this);
-        else {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
+        auto* component = static_cast<IComponent*>(this);
+        return query_interface(iid, obj,
+                               {{&kFUnknownIid, component},
+                                {&kIPluginBaseIid, component},
+                                {&kIComponentIid, component},
+                                {&kIAudioProcessorIid, static_cast<IAudioProcessor*>(this)},
+                                {&kIEditControllerIid, static_cast<IEditController*>(this)},
+                                {&kIMidiMappingIid, static_cast<IMidiMapping*>(this)},
+                                {&kINoteExpressionControllerIid, static_cast<INoteExpressionController*>(this)},
+                                {&kIProcessContextRequirementsIid, static_cast<IProcessContextRequirements*>(this)},
+                                {&kIUnitInfoIid, static_cast<IUnitInfo*>(this)}});
     }
     uint32_t addRef() override { return refs_.add(); }
     uint32_t release() override { return refs_.release(this); }
