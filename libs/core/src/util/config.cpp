@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -151,21 +152,21 @@ PrefFile locate(std::string_view key) {
     return {dir / kFileName, std::string(entry)};
 }
 
-// Opens and exclusively locks the current file at `path`. A writer that renamed a
-// new version into place while we waited leaves us holding the old one, so the
-// lock is only kept once it is on the file the path names.
-int open_locked(const std::filesystem::path& path) {
-    static constexpr int kAttempts = 64;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) return -1;
-        struct stat held {}, named {};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            return fd;
-        ::close(fd);
+// Writers of one preferences file, in any process, queue on a lock file beside
+// it. The lock file is never replaced, so every writer locks the same inode and
+// reads the newest committed version of the preferences under the lock.
+int lock_writers(const std::filesystem::path& path) {
+    std::filesystem::path lock_path = path;
+    lock_path += ".lock";
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
     }
-    return -1;
+    return fd;
 }
 
 }  // namespace
@@ -198,11 +199,22 @@ std::optional<PrefValue> load_value(std::string_view key) {
 void save_value(std::string_view key, const PrefValue& value) {
     const PrefFile file = locate(key);
     const std::lock_guard lock(g_save_mutex);
-    const int fd = open_locked(file.path);
-    if (fd < 0) return;
-    struct stat held {};
-    // Content that cannot be read is kept as it is rather than replaced.
-    const std::optional<std::string> text = ::fstat(fd, &held) == 0 ? util::read_fd(fd) : std::nullopt;
+    const int lock_fd = lock_writers(file.path);
+    if (lock_fd < 0) return;
+    // Content that cannot be read is kept as it is rather than replaced; a
+    // missing file starts empty.
+    std::optional<std::string> text;
+    std::optional<mode_t> mode;
+    if (const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat held {};
+        if (::fstat(fd, &held) == 0) {
+            mode = held.st_mode & 07777;
+            text = util::read_fd(fd);
+        }
+        ::close(fd);
+    } else if (errno == ENOENT) {
+        text.emplace();
+    }
     if (text) {
         json doc = parse_object(*text).value_or(json::object());
         doc[file.entry] = to_json(value);
@@ -211,11 +223,11 @@ void save_value(std::string_view key, const PrefValue& value) {
 
         util::FileReplacement next(file.path);
         if (next.is_open()) {
-            ::fchmod(next.fd(), held.st_mode & 07777);
+            if (mode) ::fchmod(next.fd(), *mode);
             if (next.write(bytes)) next.commit();
         }
     }
-    ::close(fd);
+    ::close(lock_fd);
 }
 
 }  // namespace detail
