@@ -154,7 +154,11 @@ private:
     // NaN gives lo.
     static float clamp(float x, float lo, float hi) { return std::fmin(std::fmax(x, lo), hi); }
 
-    static double wrap(double x) { return x - std::floor(x); }
+    // Into [0, 1); a tiny negative x would round up to 1 itself.
+    static double wrap(double x) {
+        const double f = x - std::floor(x);
+        return f < 1.0 ? f : 0.0;
+    }
 
     // The phase as f32 for the waveform, kept below 1 where rounding would
     // reach it.

@@ -113,13 +113,15 @@ TEST(Modulator, ClockLocksToSongPosition) {
         float increment;
     };
     for (const Case c : {Case{0, 1e-3f}, Case{1234, 1e-3f}, Case{-1234, 1e-3f}, Case{-1, 0.3f},
-                         Case{int64_t(44100) * 16 * 3600 * 10, 2.0f / (44100.0f * 16.0f)}, Case{-7000000001, 3e-7f}}) {
+                         Case{int64_t(44100) * 16 * 3600 * 10, 2.0f / (44100.0f * 16.0f)}, Case{-7000000001, 3e-7f},
+                         Case{-1, 1e-30f}}) {
         Fixture f;
         f.configure({ModulatorKind::Sine, c.increment}, 1.0f);
         f.mod->override_clock(c.position);
         const long double x = (long double)c.position * (long double)c.increment;
         const double expected = double(x - std::floor(x));
-        EXPECT_NEAR(f.mod->phase(), expected, 1e-9) << c.position;
+        const double diff = f.mod->phase() - expected;
+        EXPECT_NEAR(diff - std::round(diff), 0.0, 1e-9) << c.position;
         EXPECT_GE(f.mod->phase(), 0.0);
         EXPECT_LT(f.mod->phase(), 1.0);
         EXPECT_NEAR(f.run(1)[0], 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * expected), 1e-5) << c.position;

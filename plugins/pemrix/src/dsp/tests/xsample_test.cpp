@@ -370,4 +370,23 @@ TEST(Xsampler, PairedAndSingleChannelsAgree) {
     }
 }
 
+// Views that do not fit the allocated channels or the 2048-sample blocks stop.
+TEST(XsamplerDeathTest, ViewsMustFit) {
+    auto voice = [](BlockBufferMut<float>, SideView) {};
+    EXPECT_DEATH(
+        {
+            Xsampler xs(1);
+            BlockBuffer<float> block(kSub, 2);
+            xs.process(0, block.as_mut(), std::nullopt, voice);
+        },
+        "assertion failed: range.end <= self.channels");
+    EXPECT_DEATH(
+        {
+            Xsampler xs(1);
+            BlockBuffer<float> block(kSub + 1, 1);
+            xs.process(3, block.as_mut(), std::nullopt, voice);
+        },
+        "assertion failed: range.end <= self.length");
+}
+
 }  // namespace
