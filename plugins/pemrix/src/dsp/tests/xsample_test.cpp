@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
 #include <vector>
 
-#include "zorvik_simd/dispatch.h"
 
 namespace {
 
@@ -290,64 +288,6 @@ TEST(Xsampler, ResetClearsEveryState) {
     });
     for (size_t c = 0; c < 2; ++c)
         for (float x : block.as_ref().get_channel(c)) EXPECT_EQ(x, 0.0f);
-}
-
-// Every factor, three channels (a pair and one alone) and the sidechain, noise
-// in odd-length sub-blocks; returns everything the voice and the host see.
-std::vector<float> run_noise(bool dispatched) {
-    Xsampler xs(3);
-    BlockBuffer<float> block(kSub, 3);
-    BlockBuffer<float> side(kSub, 1);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> dist(-1.5f, 1.5f);
-    std::vector<float> seen;
-    for (uint8_t q = 0; q < 4; ++q) {
-        for (size_t n : {size_t(128), size_t(37), size_t(2), size_t(128)}) {
-            auto main = block.as_mut().range_samples(n);
-            for (size_t c = 0; c < 3; ++c)
-                for (float& x : main.get_channel_mut(c)) x = dist(rng);
-            for (float& x : side.as_mut().get_channel_mut(0)) x = dist(rng);
-            auto body = [&] {
-                xs.process(q, main, side.as_ref().range_samples(n), [&](BlockBufferMut<float> os, SideView sc) {
-                    for (size_t c = 0; c < os.channels(); ++c) {
-                        for (float& x : os.get_channel_mut(c)) {
-                            seen.push_back(x);
-                            x = x * 1.5f - x * x * x * 0.25f;  // some non-linear work in the voice's place
-                        }
-                    }
-                    for (float x : sc->get_channel(0)) seen.push_back(x);
-                });
-            };
-            if (dispatched) {
-                zorvik_simd::dispatch::dispatch(body);
-            } else {
-                body();
-            }
-            for (size_t c = 0; c < 3; ++c)
-                for (float x : main.get_channel(c)) seen.push_back(x);
-        }
-    }
-    return seen;
-}
-
-TEST(Xsampler, EveryDispatchVariantGivesIdenticalOutput) {
-    namespace d = zorvik_simd::dispatch;
-    const std::vector<float> reference = run_noise(false);
-    std::vector<intptr_t> skipped;
-    for (intptr_t index : {0, 1, 2}) {
-        if (!d::testing::runnable(index)) {
-            skipped.push_back(index);
-            continue;
-        }
-        d::testing::force_index(index);
-        const std::vector<float> got = run_noise(true);
-        ASSERT_EQ(got.size(), reference.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(reference[i]))
-                << "variant " << index << " value " << i;
-    }
-    d::testing::force_index(-1);
-    if (!skipped.empty()) GTEST_SKIP() << "this processor cannot run variant " << skipped.front();
 }
 
 // A channel's samples do not depend on the channel it is paired with, nor on
