@@ -16,7 +16,7 @@ constexpr size_t kBlock = 128;
 // Arguments: dispatch variant index, quality index (factor 2, 4, 8, 16).
 void BM_XsampleStereo(benchmark::State& state) {
     const intptr_t variant = state.range(0);
-    const auto quality = uint8_t(state.range(1));
+    const auto quality = pemrix::ParamQuality(state.range(1));
     if (!d::testing::runnable(variant)) {
         state.SkipWithError("this processor cannot run the variant");
         return;

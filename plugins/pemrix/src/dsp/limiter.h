@@ -4,10 +4,11 @@
 // sample within ±1.0. Inline, so it compiles into each dispatch variant.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <span>
 
-#include "zorvik_dsp/filters/lp1.h"
+#include "dsp/nonlin.h"
+#include "dsp/onepole.h"
+#include "param_enums.h"
 #include "zorvik_dsp/util/approx.h"
 
 namespace pemrix::dsp {
@@ -31,10 +32,6 @@ struct DcCoeffs {
         return {g, a, g * a};
     }
 };
-
-// The distortion characters whose curves are asymmetric and so add DC: "Warm",
-// "Fuzz" and "Chew".
-inline bool wants_dcblock(uint8_t distortion) { return distortion >= 3 && distortion <= 5; }
 
 struct DcBlocker {
     float s0 = 0.0f;
@@ -67,7 +64,7 @@ struct Limiter {
     float envelope = 1.0f;
     float display = 1.0f;
 
-    static float calculate_coeff(float sample_rate) { return zorvik_dsp::lp1_coeff(kReleaseSeconds * sample_rate); }
+    static float calculate_coeff(float sample_rate) { return lp1_coeff(kReleaseSeconds * sample_rate); }
 
     // Per sample: target = 1 / max(|x|, 1); the envelope drops to the target at
     // once or rises towards it by k; the sample becomes x · envelope. The drop
@@ -79,8 +76,8 @@ struct Limiter {
         float d = display;
         for (float& x : samples) {
             const float target = 1.0f / std::fmax(std::fabs(x), 1.0f);
-            e = target < e ? target : zorvik_dsp::lp1(e, target, k);
-            d = e < d ? e : zorvik_dsp::lp1(d, e, k);
+            e = target < e ? target : lp1(e, target, k);
+            d = e < d ? e : lp1(d, e, k);
             float y = x * e;
             if (y > 1.0f) y = 1.0f;
             if (y < -1.0f) y = -1.0f;
@@ -106,7 +103,7 @@ struct Limiter {
 // A channel's post stage after downsampling: DC blocker when the distortion
 // character asks for it (otherwise its state waits untouched), then the limiter.
 inline void run_channel_post(std::span<float> samples, DcBlocker& dc, Limiter& limiter, const DcCoeffs& dc_coeffs,
-                             float limiter_coeff, uint8_t distortion, bool safety) {
+                             float limiter_coeff, ParamDistortion distortion, bool safety) {
     if (wants_dcblock(distortion)) dc.process(samples, dc_coeffs);
     limiter.run(samples, limiter_coeff, safety);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "param_enums.h"
 #include "zorvik_dsp/block/buffer.h"
 #include "zorvik_dsp/xsample/hiir.h"
 
@@ -45,10 +46,13 @@ struct Channel {
     Cascade side_up;
 };
 
-// log2 of the factor of a quality index (0…3 for 2×…16×); an index out of range
-// reads as 0.
-inline unsigned factor_log2(uint8_t quality) { return quality < 4 ? quality + 1u : 1u; }
-inline unsigned factor(uint8_t quality) { return 1u << factor_log2(quality); }
+// log2 of the factor of a quality (1…4 for 2×…16×); a value out of range reads
+// as X2.
+inline unsigned factor_log2(ParamQuality quality) {
+    const auto q = static_cast<unsigned>(quality);
+    return q < 4 ? q + 1u : 1u;
+}
+inline unsigned factor(ParamQuality quality) { return 1u << factor_log2(quality); }
 
 // Interpolates n samples per channel by 2^k into out (n · 2^k samples). Each
 // stage writes its output right-aligned in out, so the next stage can read it
@@ -105,7 +109,7 @@ public:
     // 1 × n·factor or nullopt), then downsamples main back into block. Stops
     // when the views do not fit the allocated channels or 2048 samples.
     template <class Voice>
-    void process(uint8_t quality, zorvik_dsp::BlockBufferMut<float> block,
+    void process(ParamQuality quality, zorvik_dsp::BlockBufferMut<float> block,
                  std::optional<zorvik_dsp::BlockBufferRef<float>> sidechain, Voice&& voice) {
         const unsigned k = xsample::factor_log2(quality);
         const std::size_t n = block.samples();

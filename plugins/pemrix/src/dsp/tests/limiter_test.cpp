@@ -17,7 +17,9 @@ using pemrix::dsp::Limiter;
 using pemrix::dsp::run_channel_post;
 
 constexpr float kRate = 44100.0f;
-constexpr uint8_t kClean = 0, kWarm = 3, kFuzz = 4, kChew = 5, kFold = 6;
+using pemrix::ParamDistortion;
+constexpr auto kClean = ParamDistortion::Clean, kWarm = ParamDistortion::Warm, kFuzz = ParamDistortion::Fuzz,
+               kChew = ParamDistortion::Chew, kFold = ParamDistortion::Fold;
 
 TEST(DcBlocker, CoefficientsFor20Hz) {
     const DcCoeffs k = DcCoeffs::for_rate(kRate);
@@ -68,7 +70,8 @@ TEST(DcBlocker, ResponseFollowsTheSecondOrderHighpass) {
 // for them and passes unchanged for the others, whose state waits untouched.
 TEST(DcBlocker, RunsOnlyForTheAsymmetricCharacters) {
     const DcCoeffs k = DcCoeffs::for_rate(kRate);
-    for (uint8_t d = 0; d < 7; ++d) {
+    for (int i = 0; i < 7; ++i) {
+        const auto d = ParamDistortion(i);
         DcBlocker dc;
         Limiter lim;
         std::vector<float> x(128);
@@ -79,11 +82,11 @@ TEST(DcBlocker, RunsOnlyForTheAsymmetricCharacters) {
             last = x.back();
         }
         if (d == kWarm || d == kFuzz || d == kChew) {
-            EXPECT_LT(std::fabs(last), 1e-4f) << int(d);
+            EXPECT_LT(std::fabs(last), 1e-4f) << i;
             EXPECT_GT(dc.magnitude(), 0.4f) << "the integrator holds the offset";
         } else {
-            EXPECT_EQ(last, 0.5f) << int(d);
-            EXPECT_EQ(dc.magnitude(), 0.0f) << int(d);
+            EXPECT_EQ(last, 0.5f) << i;
+            EXPECT_EQ(dc.magnitude(), 0.0f) << i;
         }
     }
     // A silent input after the offset still produces a decaying tail while

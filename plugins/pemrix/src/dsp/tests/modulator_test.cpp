@@ -10,24 +10,26 @@
 
 namespace {
 
-using pemrix::dsp::ModulatorKind;
+using pemrix::ParamModulator;
+using pemrix::dsp::ModTargets;
 using pemrix::dsp::ModulatorSource;
 using zorvik_dsp::BlockBuffer;
 using zorvik_dsp::BlockBufferRef;
 
-struct Targets {
-    float cutoff, resonance, drive, gain, morph;
-    bool operator==(const Targets&) const = default;
-};
 // The record remembers what it was built from.
 struct Record {
-    Targets t;
+    ModTargets t;
     float serial;
 };
-using Mod = pemrix::dsp::Modulator<Targets, Record>;
+using Mod = pemrix::dsp::Modulator<Record>;
 
-constexpr Targets kBase{1000.0f, 0.5f, 1.0f, 1.0f, 1.0f};
-constexpr Targets kNoDepth{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+bool same(const ModTargets& a, const ModTargets& b) {
+    return a.cutoff == b.cutoff && a.resonance == b.resonance && a.drive == b.drive && a.gain == b.gain &&
+           a.morph == b.morph;
+}
+
+constexpr ModTargets kBase{1000.0f, 0.5f, 1.0f, 1.0f, 1.0f};
+constexpr ModTargets kNoDepth{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 // A modulator with its blocks and a builder that numbers its builds.
 struct Fixture {
@@ -36,12 +38,12 @@ struct Fixture {
     BlockBuffer<float> side{Mod::kCapacity, 1};
     float builds = 0.0f;
 
-    void configure(ModulatorSource src, float amount, Targets depth = kNoDepth, Targets base = kBase) {
+    void configure(ModulatorSource src, float amount, ModTargets depth = kNoDepth, ModTargets base = kBase) {
         mod->set_modulator(src, base, depth, amount);
     }
     // Runs n samples; returns the CV.
     std::vector<float> run(size_t n, bool with_side = true) {
-        auto build = [&](const Targets& t) { return Record{t, builds++}; };
+        auto build = [&](const ModTargets& t) { return Record{t, builds++}; };
         std::optional<BlockBufferRef<float>> sc;
         if (with_side) sc = side.as_ref().range_samples(n);
         mod->run(main.as_ref().range_samples(n), sc, build);
@@ -61,11 +63,11 @@ double residual(double t) {
     return 0.0;
 }
 
-double wave(ModulatorKind kind, double before, double after, double dt) {
+double wave(ParamModulator kind, double before, double after, double dt) {
     switch (kind) {
-        case ModulatorKind::Sine: return 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * before);
-        case ModulatorKind::Triangle: return 1.0 - 2.0 * std::fabs(before - 0.5);
-        case ModulatorKind::Saw: return 0.5 * (2.0 * after - 1.0 - residual(after / dt)) + 0.5;
+        case ParamModulator::Sine: return 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * before);
+        case ParamModulator::Triangle: return 1.0 - 2.0 * std::fabs(before - 0.5);
+        case ParamModulator::Saw: return 0.5 * (2.0 * after - 1.0 - residual(after / dt)) + 0.5;
         default: {
             const double s = after < 0.5 ? 1.0 : -1.0;
             const double q = after < 0.5 ? after + 0.5 : after - 0.5;
@@ -79,7 +81,7 @@ double wave(ModulatorKind kind, double before, double after, double dt) {
 // the polynomial step correction on the sample after each edge.
 TEST(Modulator, OscillatorWaveforms) {
     constexpr float kInc = 0.0137f, kAmount = 0.8f;
-    for (auto kind : {ModulatorKind::Sine, ModulatorKind::Triangle, ModulatorKind::Saw, ModulatorKind::Square}) {
+    for (auto kind : {ParamModulator::Sine, ParamModulator::Triangle, ParamModulator::Saw, ParamModulator::Square}) {
         Fixture f;
         f.configure({kind, kInc}, kAmount);
         std::vector<float> cv = f.run(700);
@@ -96,7 +98,7 @@ TEST(Modulator, OscillatorWaveforms) {
     // Starting points: a sine at phase 0 is at half the amount and rising, a
     // triangle at 0; a saw's first sample after a wrap lies within (amount·dt, amount/2].
     Fixture f;
-    f.configure({ModulatorKind::Saw, 0.25f}, 1.0f);
+    f.configure({ParamModulator::Saw, 0.25f}, 1.0f);
     const auto saw = f.run(8);
     EXPECT_FLOAT_EQ(saw[3], 0.5f * (2.0f * 0.0f - 1.0f + 1.0f) + 0.5f);
     EXPECT_GT(saw[3], 0.25f);
@@ -116,7 +118,7 @@ TEST(Modulator, ClockLocksToSongPosition) {
                          Case{int64_t(44100) * 16 * 3600 * 10, 2.0f / (44100.0f * 16.0f)}, Case{-7000000001, 3e-7f},
                          Case{-1, 1e-30f}}) {
         Fixture f;
-        f.configure({ModulatorKind::Sine, c.increment}, 1.0f);
+        f.configure({ParamModulator::Sine, c.increment}, 1.0f);
         f.mod->override_clock(c.position);
         const long double x = (long double)c.position * (long double)c.increment;
         const double expected = double(x - std::floor(x));
@@ -131,7 +133,7 @@ TEST(Modulator, ClockLocksToSongPosition) {
     // both locked at each sub-block of a long host block.
     const float inc = 2.0f * (1.0f / 44100.0f) * (1.0f / 4.0f);
     Fixture early, late, free;
-    for (Fixture* f : {&early, &late, &free}) f->configure({ModulatorKind::Triangle, inc}, 1.0f);
+    for (Fixture* f : {&early, &late, &free}) f->configure({ParamModulator::Triangle, inc}, 1.0f);
     early.run(2048);
     early.mod->advance_clock(12345);
     const int64_t song = 987654;
@@ -153,13 +155,13 @@ TEST(Modulator, ClockLocksToSongPosition) {
 // 1e-9 cycles per sample added to a phase of 0.5 would vanish in f32.
 TEST(Modulator, FreeRunningClock) {
     Fixture f;
-    f.configure({ModulatorKind::Sine, 0.01f}, 1.0f);
+    f.configure({ParamModulator::Sine, 0.01f}, 1.0f);
     f.mod->override_clock(10);  // phase 0.1 (of the f32 increment)
     f.mod->advance_clock(128 * 4);
     EXPECT_NEAR(f.mod->phase(), std::fmod(522 * double(0.01f), 1.0), 1e-12);
 
     constexpr float kSlow = 1e-9f;
-    f.configure({ModulatorKind::Sine, kSlow}, 1.0f);
+    f.configure({ParamModulator::Sine, kSlow}, 1.0f);
     f.mod->override_clock(500000000);  // phase 0.5
     const double start = f.mod->phase();
     EXPECT_NEAR(start, 0.5, 1e-6);
@@ -177,15 +179,15 @@ TEST(Modulator, FreeRunningClock) {
 TEST(Modulator, EnvelopeTimeConstants) {
     constexpr float kRate = 44100.0f, kAmount = 2.0f;
     constexpr unsigned kFactor = 2;
-    const auto src = ModulatorSource::configure(4, 0.0f, 10.0f, 50.0f, kRate, kFactor);
-    EXPECT_EQ(src.kind, ModulatorKind::Envelope);
+    const auto src = ModulatorSource::configure(ParamModulator::Envelope, 0.0f, 10.0f, 50.0f, kRate, kFactor);
+    EXPECT_EQ(src.kind, ParamModulator::Envelope);
     const double attack = 10.0 * kRate * kFactor * 0.00033, release = 50.0 * kRate * kFactor * 0.00033;
     EXPECT_NEAR(src.attack, attack, 1e-3);
     EXPECT_NEAR(src.release, release, 1e-3);
 
     for (bool ext : {false, true}) {
         Fixture f;
-        f.configure(ext ? ModulatorSource{ModulatorKind::EnvelopeExt, 0.0f, src.attack, src.release} : src, kAmount);
+        f.configure(ext ? ModulatorSource{ParamModulator::EnvelopeExt, 0.0f, src.attack, src.release} : src, kAmount);
         // Main: both channels at −0.5 (mean magnitude 0.5); sidechain at 0.5.
         f.fill_main(-0.5f);
         f.fill_side(ext ? 0.5f : 0.0f);
@@ -206,17 +208,17 @@ TEST(Modulator, EnvelopeTimeConstants) {
     // Attack 0: the follower takes the level at once. Then the sidechain
     // follower continues from the main follower's level.
     Fixture f;
-    f.configure({ModulatorKind::Envelope, 0.0f, 0.0f, 1e6f}, 1.0f);
+    f.configure({ParamModulator::Envelope, 0.0f, 0.0f, 1e6f}, 1.0f);
     f.fill_main(0.25f);
     EXPECT_EQ(f.run(4)[0], 0.25f);
-    f.configure({ModulatorKind::EnvelopeExt, 0.0f, 1e6f, 1e6f}, 1.0f);
+    f.configure({ParamModulator::EnvelopeExt, 0.0f, 1e6f, 1e6f}, 1.0f);
     f.fill_side(0.0f);
     EXPECT_NEAR(f.run(1)[0], 0.5f, 1e-5f) << "the level of the channel sum, now scaled by one channel";
 }
 
 TEST(Modulator, AudioRateIsTheScaledSidechain) {
     Fixture f;
-    f.configure(ModulatorSource::configure(6, 5.0f, 1.0f, 1.0f, 48000.0f, 8), 0.5f);
+    f.configure(ModulatorSource::configure(ParamModulator::AudioRate, 5.0f, 1.0f, 1.0f, 48000.0f, 8), 0.5f);
     auto side = f.side.as_mut().get_channel_mut(0);
     for (size_t i = 0; i < 64; ++i) side[i] = float(i) * 0.125f - 3.0f;
     const auto cv = f.run(64);
@@ -224,44 +226,17 @@ TEST(Modulator, AudioRateIsTheScaledSidechain) {
 }
 
 TEST(Modulator, ConfigurationFromSettings) {
-    const auto osc = ModulatorSource::configure(2, 3.0f, 5.0f, 5.0f, 48000.0f, 4);
-    EXPECT_EQ(osc.kind, ModulatorKind::Saw);
+    const auto osc = ModulatorSource::configure(ParamModulator::Saw, 3.0f, 5.0f, 5.0f, 48000.0f, 4);
+    EXPECT_EQ(osc.kind, ParamModulator::Saw);
     EXPECT_FLOAT_EQ(osc.increment, 3.0f / 48000.0f / 4.0f);
-    EXPECT_EQ(ModulatorSource::configure(7, 3.0f, 5.0f, 5.0f, 48000.0f, 4).kind, ModulatorKind::Sine);
-    EXPECT_EQ(ModulatorSource::configure(200, 3.0f, 5.0f, 5.0f, 48000.0f, 4).kind, ModulatorKind::Sine);
+    EXPECT_EQ(ModulatorSource::configure(ParamModulator(7), 3.0f, 5.0f, 5.0f, 48000.0f, 4).kind, ParamModulator::Sine);
+    EXPECT_EQ(ModulatorSource::configure(ParamModulator(200), 3.0f, 5.0f, 5.0f, 48000.0f, 4).kind, ParamModulator::Sine);
 
     // The envelope coefficients do not disturb the oscillator clock.
     Fixture f;
     f.configure(osc, 1.0f);
-    f.configure(ModulatorSource::configure(5, 3.0f, 5.0f, 5.0f, 48000.0f, 4), 1.0f);
+    f.configure(ModulatorSource::configure(ParamModulator::EnvelopeExt, 3.0f, 5.0f, 5.0f, 48000.0f, 4), 1.0f);
     EXPECT_FLOAT_EQ(f.mod->increment(), osc.increment);
-}
-
-// The targets at a CV: octaves of cutoff, linear resonance and morph, decibels
-// of drive and gain, clamped to their ranges (the morph axis is cyclic).
-TEST(Modulator, ModulatedTargets) {
-    Fixture f;
-    f.configure({ModulatorKind::Sine, 0.0f}, 1.0f, {2.0f, 0.5f, 6.0f, -6.0f, 1.5f});
-    const Targets t = f.mod->apply(0.5f);
-    EXPECT_FLOAT_EQ(t.cutoff, 2000.0f);
-    EXPECT_FLOAT_EQ(t.resonance, 0.75f);
-    EXPECT_NEAR(t.drive, std::pow(10.0, 3.0 / 20.0), 1e-5);
-    EXPECT_NEAR(t.gain, std::pow(10.0, -3.0 / 20.0), 1e-5);
-    EXPECT_FLOAT_EQ(t.morph, 1.75f);
-
-    f.configure({ModulatorKind::Sine, 0.0f}, 1.0f, {10.0f, 1.0f, 36.0f, 36.0f, 4.0f});
-    const Targets hi = f.mod->apply(8.0f);
-    EXPECT_EQ(hi.cutoff, 48000.0f);
-    EXPECT_EQ(hi.resonance, 1.0f);
-    EXPECT_EQ(hi.drive, 128.0f);
-    EXPECT_EQ(hi.gain, 512.0f);
-    EXPECT_EQ(hi.morph, 33.0f);
-    const Targets lo = f.mod->apply(-8.0f);
-    EXPECT_EQ(lo.cutoff, 2.0f);
-    EXPECT_EQ(lo.resonance, 0.0f);
-    EXPECT_GT(lo.drive, 0.0f) << "drive never reaches zero";
-    EXPECT_LT(lo.gain, 1e-14f);
-    EXPECT_EQ(lo.morph, -31.0f);
 }
 
 // The record cache: a record is rebuilt only when the CV leaves the range in
@@ -271,7 +246,7 @@ TEST(Modulator, RecordCache) {
     // resonance at its top (no 0/0 in the resonance's range).
     for (float res : {0.5f, 1.0f}) {
         Fixture f;
-        f.configure({ModulatorKind::Sine, 0.01f}, 1.0f, kNoDepth, {1000.0f, res, 1.0f, 1.0f, 0.0f});
+        f.configure({ParamModulator::Sine, 0.01f}, 1.0f, kNoDepth, {1000.0f, res, 1.0f, 1.0f, 0.0f});
         for (int run = 0; run < 3; ++run) {
             f.run(2048);
             EXPECT_EQ(f.mod->query_computes(), 1u);
@@ -284,7 +259,7 @@ TEST(Modulator, RecordCache) {
     // the CV of its build; with depth 0.08 (half-width 6.25e-4, 31.25 steps) every 32nd.
     for (auto [depth, every] : {std::pair{1.0f, size_t(3)}, std::pair{0.08f, size_t(32)}}) {
         Fixture f;
-        f.configure({ModulatorKind::AudioRate}, 1.0f, {depth, 0.0f, 0.0f, 0.0f, 0.0f});
+        f.configure({ParamModulator::AudioRate}, 1.0f, {depth, 0.0f, 0.0f, 0.0f, 0.0f});
         auto side = f.side.as_mut().get_channel_mut(0);
         for (size_t i = 0; i < 600; ++i) side[i] = 0.25f + float(i) * 2e-5f;
         f.run(600);
@@ -292,7 +267,7 @@ TEST(Modulator, RecordCache) {
         const auto records = f.mod->query_records();
         for (size_t i = 0; i < records.size(); ++i) {
             const size_t built = i / every * every;
-            ASSERT_EQ(records[i].t, f.mod->apply(side[built])) << i;
+            ASSERT_TRUE(same(records[i].t, pemrix::dsp::modulate(kBase, {depth, 0.0f, 0.0f, 0.0f, 0.0f}, side[built]))) << i;
             ASSERT_EQ(records[i].serial, float(i / every)) << i;
         }
     }
@@ -300,11 +275,11 @@ TEST(Modulator, RecordCache) {
     // Resonance pinned at its top by a non-zero depth: every sample rebuilds.
     // Non-finite CVs rebuild too.
     Fixture f;
-    f.configure({ModulatorKind::AudioRate}, 1.0f, {0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, {1000.0f, 1.0f, 1.0f, 1.0f, 0.0f});
+    f.configure({ParamModulator::AudioRate}, 1.0f, {0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, {1000.0f, 1.0f, 1.0f, 1.0f, 0.0f});
     f.fill_side(0.5f);
     f.run(100);
     EXPECT_EQ(f.mod->query_computes(), 100u);
-    f.configure({ModulatorKind::AudioRate}, 1.0f);
+    f.configure({ParamModulator::AudioRate}, 1.0f);
     auto side = f.side.as_mut().get_channel_mut(0);
     const float inf = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < 10; ++i) side[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? inf : -inf);
@@ -314,7 +289,7 @@ TEST(Modulator, RecordCache) {
 
 TEST(ModulatorDeathTest, SidechainKindsNeedTheSidechain) {
     Fixture f;
-    f.configure({ModulatorKind::EnvelopeExt, 0.0f, 1.0f, 1.0f}, 1.0f);
+    f.configure({ParamModulator::EnvelopeExt, 0.0f, 1.0f, 1.0f}, 1.0f);
     EXPECT_DEATH(f.run(16, false), "channel index out of bounds");
 }
 

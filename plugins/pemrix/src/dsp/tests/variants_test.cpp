@@ -19,16 +19,12 @@ using namespace pemrix::dsp;
 using zorvik_dsp::BlockBuffer;
 using zorvik_dsp::BlockBufferMut;
 
-struct Targets {
-    float cutoff, resonance, drive, gain, morph;
-};
-
 // Every factor and modulator kind, three channels (a pair and one alone) and
 // the sidechain, loud noise in sub-blocks of several lengths; returns every
 // value the voice and the host see.
 std::vector<float> run_noise(bool dispatched) {
     Xsampler xs(3);
-    auto mod = std::make_unique<Modulator<Targets, Targets>>();
+    auto mod = std::make_unique<Modulator<ModTargets>>();
     BlockBuffer<float> block(128, 3);
     BlockBuffer<float> side(128, 1);
     DcBlocker dc[3];
@@ -38,18 +34,19 @@ std::vector<float> run_noise(bool dispatched) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> dist(-1.5f, 1.5f);
     std::vector<float> seen;
-    for (uint8_t q = 0; q < 4; ++q) {
-        for (uint8_t kind = 0; kind < 7; ++kind) {
+    for (int qi = 0; qi < 4; ++qi) {
+        for (int kind = 0; kind < 7; ++kind) {
+            const auto q = pemrix::ParamQuality(qi);
             for (size_t n : {size_t(128), size_t(37), size_t(2)}) {
                 auto main = block.as_mut().range_samples(n);
                 for (size_t c = 0; c < 3; ++c)
                     for (float& x : main.get_channel_mut(c)) x = dist(rng);
                 for (float& x : side.as_mut().get_channel_mut(0)) x = dist(rng);
-                const auto src = ModulatorSource::configure(kind, 310.0f, 1.0f, 5.0f, 44100.0f, xsample::factor(q));
+                const auto src = ModulatorSource::configure(pemrix::ParamModulator(kind), 310.0f, 1.0f, 5.0f, 44100.0f, xsample::factor(q));
                 mod->set_modulator(src, {800.0f, 0.9f, 2.0f, 1.0f, 0.5f}, {2.0f, 0.2f, 6.0f, -3.0f, 0.3f}, 1.5f);
                 auto body = [&] {
                     xs.process(q, main, side.as_ref().range_samples(n), [&](BlockBufferMut<float> os, auto sc) {
-                        mod->run(os, sc, [](const Targets& t) { return t; });
+                        mod->run(os, sc, [](const ModTargets& t) { return t; });
                         const auto records = mod->query_records();
                         for (size_t c = 0; c < os.channels(); ++c) {
                             auto ch = os.get_channel_mut(c);
@@ -61,7 +58,7 @@ std::vector<float> run_noise(bool dispatched) {
                         }
                         for (float x : sc->get_channel(0)) seen.push_back(x);
                     });
-                    for (size_t c = 0; c < 3; ++c) run_channel_post(main.get_channel_mut(c), dc[c], lim[c], k, lk, 4, true);
+                    for (size_t c = 0; c < 3; ++c) run_channel_post(main.get_channel_mut(c), dc[c], lim[c], k, lk, pemrix::ParamDistortion::Fuzz, true);
                 };
                 if (dispatched) {
                     zorvik_simd::dispatch::dispatch(body);

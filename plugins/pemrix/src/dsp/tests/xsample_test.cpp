@@ -16,6 +16,7 @@ using zorvik_dsp::BlockBuffer;
 using zorvik_dsp::BlockBufferMut;
 using zorvik_dsp::BlockBufferRef;
 using SideView = std::optional<BlockBufferRef<float>>;
+using pemrix::ParamQuality;
 
 // Reference model of the half-band stages, in double precision from the
 // allpass coefficients alone: H(f) = ½ (A0(z²) + z⁻¹ A1(z²)) at z = e^(j2πf),
@@ -109,7 +110,7 @@ struct ToneRun {
     std::vector<double> oversampled;
     std::vector<double> out;
 };
-ToneRun run_tone(uint8_t quality, double base_freq, double alias_tone = -1.0) {
+ToneRun run_tone(ParamQuality quality, double base_freq, double alias_tone = -1.0) {
     const size_t factor = pemrix::dsp::xsample::factor(quality);
     Xsampler xs(1);
     BlockBuffer<float> block(kSub, 1);
@@ -196,7 +197,7 @@ TEST(Halfband, InterpolatorImpulseResponseFollowsTheAllpassChains) {
 // component and every image after upsampling, and the level after the round
 // trip. Components the model puts below −110 dB are only required to be there.
 TEST(Xsampler, ImagesAndPassbandMatchTheCascade) {
-    for (uint8_t q = 0; q < 4; ++q) {
+    for (auto q : {ParamQuality::X2, ParamQuality::X4, ParamQuality::X8, ParamQuality::X16}) {
         const unsigned k = pemrix::dsp::xsample::factor_log2(q);
         const double factor = double(1u << k);
         for (double bin : {41.0, 205.0, 410.0, 615.0, 820.0, 921.0}) {  // up to 0.45 of the base rate
@@ -234,13 +235,15 @@ TEST(Xsampler, ImagesAndPassbandMatchTheCascade) {
 // step uses the light set, so the same tone comes back only about 15 dB down.
 TEST(Xsampler, AliasesMatchTheCascade) {
     struct Case {
-        uint8_t quality;
+        ParamQuality quality;
         double base_freq;  // of the tone in the oversampled signal, in base-rate cycles per sample
         double at_most_db;
     };
     const Case cases[] = {
-        {0, 0.55, -120.0}, {0, 0.75, -120.0}, {1, 0.55, -10.0}, {1, 1.3, -120.0}, {1, 1.9, -120.0},
-        {2, 0.55, -10.0},  {2, 1.3, -100.0},  {2, 3.5, -120.0}, {3, 0.55, -10.0}, {3, 7.0, -120.0},
+        {ParamQuality::X2, 0.55, -120.0}, {ParamQuality::X2, 0.75, -120.0}, {ParamQuality::X4, 0.55, -10.0},
+        {ParamQuality::X4, 1.3, -120.0},  {ParamQuality::X4, 1.9, -120.0},  {ParamQuality::X8, 0.55, -10.0},
+        {ParamQuality::X8, 1.3, -100.0},  {ParamQuality::X8, 3.5, -120.0},  {ParamQuality::X16, 0.55, -10.0},
+        {ParamQuality::X16, 7.0, -120.0},
     };
     for (const Case& c : cases) {
         const unsigned k = pemrix::dsp::xsample::factor_log2(c.quality);
@@ -253,7 +256,7 @@ TEST(Xsampler, AliasesMatchTheCascade) {
             EXPECT_NEAR(measured, db(expected.amplitude), 0.01) << "x" << factor << " tone " << c.base_freq;
         }
         EXPECT_LT(measured, c.at_most_db) << "x" << factor << " tone " << c.base_freq;
-        if (c.quality > 0 && c.base_freq == 0.55) {
+        if (c.quality != ParamQuality::X2 && c.base_freq == 0.55) {
             EXPECT_NEAR(measured, -15.0, 2.0) << "x" << factor;
         }
     }
@@ -273,7 +276,7 @@ TEST(Xsampler, ResetClearsEveryState) {
         for (float& x : side.as_mut().get_channel_mut(0)) x = noise ? dist(rng) : 0.0f;
     };
     fill(true);
-    xs.process(3, block.as_mut(), side.as_ref(), [](BlockBufferMut<float> os, SideView sc) {
+    xs.process(ParamQuality::X16, block.as_mut(), side.as_ref(), [](BlockBufferMut<float> os, SideView sc) {
         EXPECT_EQ(os.samples(), 2048u);
         ASSERT_TRUE(sc.has_value());
         EXPECT_EQ(sc->samples(), 2048u);
@@ -281,7 +284,7 @@ TEST(Xsampler, ResetClearsEveryState) {
     });
     xs.reset();
     fill(false);
-    xs.process(3, block.as_mut(), side.as_ref(), [](BlockBufferMut<float> os, SideView sc) {
+    xs.process(ParamQuality::X16, block.as_mut(), side.as_ref(), [](BlockBufferMut<float> os, SideView sc) {
         for (size_t c = 0; c < os.channels(); ++c)
             for (float x : os.get_channel(c)) ASSERT_EQ(x, 0.0f);
         for (float x : sc->get_channel(0)) ASSERT_EQ(x, 0.0f);
@@ -298,7 +301,7 @@ TEST(Xsampler, PairedAndSingleChannelsAgree) {
     BlockBuffer<float> block(kSub, 3);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (uint8_t q = 0; q < 4; ++q) {
+    for (auto q : {ParamQuality::X2, ParamQuality::X4, ParamQuality::X8, ParamQuality::X16}) {
         for (int rep = 0; rep < 3; ++rep) {
             auto ch = [&](size_t c) { return block.as_mut().get_channel_mut(c); };
             for (size_t i = 0; i < kSub; ++i) ch(0)[i] = ch(2)[i] = dist(rng), ch(1)[i] = dist(rng);
@@ -317,14 +320,14 @@ TEST(XsamplerDeathTest, ViewsMustFit) {
         {
             Xsampler xs(1);
             BlockBuffer<float> block(kSub, 2);
-            xs.process(0, block.as_mut(), std::nullopt, voice);
+            xs.process(ParamQuality::X2, block.as_mut(), std::nullopt, voice);
         },
         "assertion failed: range.end <= self.channels");
     EXPECT_DEATH(
         {
             Xsampler xs(1);
             BlockBuffer<float> block(kSub + 1, 1);
-            xs.process(3, block.as_mut(), std::nullopt, voice);
+            xs.process(ParamQuality::X16, block.as_mut(), std::nullopt, voice);
         },
         "assertion failed: range.end <= self.length");
 }
