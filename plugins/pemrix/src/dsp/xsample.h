@@ -120,9 +120,10 @@ public:
         std::optional<zorvik_dsp::BlockBufferRef<float>> os_side;
         if (sidechain) {
             const auto side = side_.as_mut().range_channels(sidechain->channels()).range_samples(m);
-            for (std::size_t c = 0; c < sidechain->channels(); ++c) {
+            const auto sc = sidechain->range_samples(n);
+            for (std::size_t c = 0; c < sc.channels(); ++c) {
                 xsample::Cascade& st = channels_[c].side_up;
-                const float* in = sidechain->get_channel(c).first(n).data();
+                const float* in = sc.get_channel(c).data();
                 float* out = side.get_channel_mut(c).data();
                 xsample::upsample<false>(k, st, st, in, in, out, out, n);
             }
