@@ -1,0 +1,14 @@
+#include "dsp/xsample.h"
+
+#include <algorithm>
+
+namespace pemrix::dsp {
+
+Xsampler::Xsampler(std::size_t channels)
+    : channels_(std::max<std::size_t>(channels, 1)),
+      main_(xsample::kBlockLength, std::max<std::size_t>(channels, 1)),
+      side_(xsample::kBlockLength, 1) {}
+
+void Xsampler::reset() { std::fill(channels_.begin(), channels_.end(), xsample::Channel{}); }
+
+}  // namespace pemrix::dsp
