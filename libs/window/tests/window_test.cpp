@@ -41,11 +41,22 @@ struct Record {
     int gl_major = 0, gl_minor = 0, gl_profile = 0;
     std::optional<std::pair<double, double>> resize_to;  // asks the next frame to resize
     std::vector<uint8_t> cursors;                        // asks the next frame to set these
+    // The editor's close handshake: frames stop drawing once open is false
+    // and say so through closed_seen.
+    std::atomic<bool> open{true};
+    std::atomic<bool> closed_seen{false};
+    std::optional<int> frames_at_will_close;
 
     template <class Pred>
     bool wait(Pred pred) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, kPatience, [&] { return pred(*this); });
+    }
+    template <class T>
+    size_t all_count_unlocked() const {
+        size_t n = 0;
+        for (const zw::Event& e : events) n += std::holds_alternative<T>(e);
+        return n;
     }
     template <class T>
     std::vector<T> all() {
@@ -70,6 +81,10 @@ public:
         record_->changed.notify_all();
     }
     void on_frame(zw::Window& window) override {
+        if (!record_->open.load()) {
+            record_->closed_seen.store(true);
+            return;
+        }
         std::optional<std::pair<double, double>> resize_to;
         std::vector<uint8_t> cursors;
         {
@@ -103,6 +118,7 @@ public:
     }
     zw::EventStatus on_event(zw::Window&, const zw::Event& event) override {
         std::lock_guard lock(record_->mutex);
+        if (std::holds_alternative<zw::WillClose>(event)) record_->frames_at_will_close = record_->frames;
         record_->callback_before_build |= !record_->built;
         record_->events.push_back(event);
         record_->event_thread = std::this_thread::get_id();
@@ -138,7 +154,11 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        host_ = XOpenDisplay(nullptr);
+        // A server that resets when its last client leaves refuses connections meanwhile.
+        for (int attempt = 0; attempt < 10 && !host_; ++attempt) {
+            if (attempt) std::this_thread::sleep_for(100ms);
+            host_ = XOpenDisplay(nullptr);
+        }
         ASSERT_NE(host_, nullptr);
         parent_ = make_parent(0, 0, 640, 640);
         scale_ = zw::scale_from_resources(XResourceManagerString(host_));
@@ -167,14 +187,6 @@ protected:
         if (XQueryTree(host_, of, &root, &parent, &list, &n)) out.assign(list, list + n);
         if (list) XFree(list);
         return out;
-    }
-
-    int x_clients() {
-        int n = 0;
-        XResClient* clients = nullptr;
-        XResQueryClients(host_, &n, &clients);
-        if (clients) XFree(clients);
-        return n;
     }
 
     Display* host_ = nullptr;
@@ -285,6 +297,271 @@ TEST_F(WindowTest, ResizesInLogicalUnitsAndReportsIt) {
     }
     EXPECT_TRUE(record->wait([seen](Record& r) { return r.frames > seen + 2; }));
     EXPECT_TRUE(window->is_open());
+}
+
+// Sends an event to the child from the host's connection, as the server would deliver it.
+struct Sent {
+    int type;
+    unsigned detail;  // button, or keysym for key events
+    int x, y;
+    unsigned state;
+    Time time;
+};
+
+TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
+    auto record = std::make_shared<Record>();
+    auto window = zw::open_child(parent_, {}, recording(record));
+    ASSERT_TRUE(window.has_value()) << window.error();
+    const ::Window child = window->x11_window();
+
+    const unsigned all_mods = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod4Mask;
+    const zw::Modifiers all = zw::kShift | zw::kCapsLock | zw::kControl | zw::kAlt | zw::kNumLock | zw::kMeta;
+    const double s = scale_;
+    using B = zw::MouseButton;
+    struct Case { Sent sent; std::optional<zw::Event> expected; };
+    const Case cases[] = {
+        {{MotionNotify, 0, 100, 50, ShiftMask, 0}, zw::MouseMoved{100 / s, 50 / s, zw::kShift}},
+        {{MotionNotify, 0, 7, 9, all_mods, 0}, zw::MouseMoved{7 / s, 9 / s, all}},
+        {{ButtonPress, 1, 0, 0, ControlMask, 1000}, zw::ButtonPressed{B::Left, 1, zw::kControl, 1000}},
+        {{ButtonRelease, 1, 0, 0, Button1Mask, 1150}, zw::ButtonReleased{B::Left, 1, 0, 1150}},
+        {{ButtonPress, 2, 0, 0, 0, 1200}, zw::ButtonPressed{B::Middle, 2, 0, 1200}},
+        {{ButtonPress, 3, 0, 0, Mod1Mask, 1300}, zw::ButtonPressed{B::Right, 3, zw::kAlt, 1300}},
+        {{ButtonRelease, 3, 0, 0, 0, 1310}, zw::ButtonReleased{B::Right, 3, 0, 1310}},
+        {{ButtonPress, 8, 0, 0, 0, 1400}, zw::ButtonPressed{B::Back, 8, 0, 1400}},
+        {{ButtonPress, 9, 0, 0, 0, 1500}, zw::ButtonPressed{B::Forward, 9, 0, 1500}},
+        {{ButtonPress, 10, 0, 0, 0, 1600}, zw::ButtonPressed{B::Other, 10, 0, 1600}},
+        // The wheel: one line per press; releases carry nothing.
+        {{ButtonPress, 4, 0, 0, 0, 0}, zw::WheelScrolled{0.0, 1.0, zw::WheelUnit::Lines, 0}},
+        {{ButtonRelease, 4, 0, 0, 0, 0}, std::nullopt},
+        {{ButtonPress, 5, 0, 0, ShiftMask, 0}, zw::WheelScrolled{0.0, -1.0, zw::WheelUnit::Lines, zw::kShift}},
+        {{ButtonPress, 6, 0, 0, 0, 0}, zw::WheelScrolled{-1.0, 0.0, zw::WheelUnit::Lines, 0}},
+        {{ButtonPress, 7, 0, 0, 0, 0}, zw::WheelScrolled{1.0, 0.0, zw::WheelUnit::Lines, 0}},
+        {{KeyPress, XK_Shift_L, 0, 0, 0, 0}, zw::KeyChanged{zw::Key::Shift, true, 0}},
+        {{KeyRelease, XK_Shift_L, 0, 0, ShiftMask, 0}, zw::KeyChanged{zw::Key::Shift, false, zw::kShift}},
+        {{KeyPress, XK_Control_R, 0, 0, 0, 0}, zw::KeyChanged{zw::Key::Control, true, 0}},
+        {{KeyPress, XK_Alt_L, 0, 0, 0, 0}, zw::KeyChanged{zw::Key::Alt, true, 0}},
+        {{KeyPress, XK_a, 0, 0, Mod4Mask, 0}, zw::KeyChanged{zw::Key::Other, true, zw::kMeta}},
+        {{EnterNotify, 0, 0, 0, 0, 0}, zw::CursorEntered{}},
+        {{LeaveNotify, 0, 0, 0, 0, 0}, zw::CursorLeft{}},
+        {{FocusIn, 0, 0, 0, 0, 0}, zw::Focused{}},
+        {{FocusOut, 0, 0, 0, 0, 0}, zw::Unfocused{}},
+    };
+    std::vector<zw::Event> expected;
+    for (const Case& c : cases) {
+        XEvent e{};
+        e.type = c.sent.type;
+        long mask = 0;
+        switch (c.sent.type) {
+            case MotionNotify:
+                e.xmotion = {MotionNotify, 0, True, host_, child, DefaultRootWindow(host_), None, c.sent.time,
+                             c.sent.x, c.sent.y, c.sent.x, c.sent.y, c.sent.state, NotifyNormal, True};
+                mask = PointerMotionMask;
+                break;
+            case ButtonPress:
+            case ButtonRelease:
+                e.xbutton = {c.sent.type, 0, True, host_, child, DefaultRootWindow(host_), None, c.sent.time,
+                             0, 0, 0, 0, c.sent.state, c.sent.detail, True};
+                mask = c.sent.type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+                break;
+            case KeyPress:
+            case KeyRelease:
+                e.xkey = {c.sent.type, 0, True, host_, child, DefaultRootWindow(host_), None, c.sent.time,
+                          0, 0, 0, 0, c.sent.state, XKeysymToKeycode(host_, c.sent.detail), True};
+                mask = c.sent.type == KeyPress ? KeyPressMask : KeyReleaseMask;
+                break;
+            case EnterNotify:
+            case LeaveNotify:
+                e.xcrossing = {c.sent.type, 0, True, host_, child, DefaultRootWindow(host_), None, 0,
+                               0, 0, 0, 0, NotifyNormal, NotifyAncestor, True, False, 0};
+                mask = c.sent.type == EnterNotify ? EnterWindowMask : LeaveWindowMask;
+                break;
+            default:
+                e.xfocus = {c.sent.type, 0, True, host_, child, NotifyNormal, NotifyAncestor};
+                mask = FocusChangeMask;
+                break;
+        }
+        XSendEvent(host_, child, False, mask, &e);
+        if (c.expected) expected.push_back(*c.expected);
+    }
+    XSync(host_, False);
+
+    // Other programs may move the real pointer across the window meanwhile, so
+    // the sent events are looked for in order among whatever arrived.
+    auto delivered_in_order = [&](Record& r) {
+        size_t next = 0;
+        for (const zw::Event& e : r.events)
+            if (next < expected.size() && e == expected[next]) ++next;
+        return next == expected.size();
+    };
+    EXPECT_TRUE(record->wait(delivered_in_order));
+    EXPECT_EQ(record->all<zw::WheelScrolled>().size(), 4u);
+    std::lock_guard lock(record->mutex);
+    EXPECT_EQ(record->event_thread, record->build_thread);
+}
+
+TEST_F(WindowTest, RealPointerInputArrivesInWindowUnits) {
+    // A parent of its own, away from the other tests' windows.
+    const ::Window parent = make_parent(900, 700, 200, 200);
+    auto record = std::make_shared<Record>();
+    zw::WindowOptions options;
+    options.width = options.height = 150.0;
+    auto window = zw::open_child(parent, options, recording(record));
+    ASSERT_TRUE(window.has_value()) << window.error();
+    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
+
+    XTestFakeMotionEvent(host_, -1, 900 + 30, 700 + 40, 0);
+    XTestFakeButtonEvent(host_, 1, True, 0);
+    XTestFakeButtonEvent(host_, 1, False, 0);
+    XTestFakeButtonEvent(host_, 4, True, 0);
+    XTestFakeButtonEvent(host_, 4, False, 0);
+    XSync(host_, False);
+    EXPECT_TRUE(record->wait([s = scale_](Record& r) {
+        bool moved = false, pressed = false, released = false, wheel = false;
+        for (const zw::Event& e : r.events) {
+            if (auto* m = std::get_if<zw::MouseMoved>(&e)) moved |= m->x == 30 / s && m->y == 40 / s;
+            if (auto* p = std::get_if<zw::ButtonPressed>(&e)) pressed |= moved && p->button == zw::MouseButton::Left;
+            if (auto* p = std::get_if<zw::ButtonReleased>(&e))
+                released |= pressed && p->button == zw::MouseButton::Left && p->time_ms != 0;
+            if (auto* w = std::get_if<zw::WheelScrolled>(&e)) wheel |= released && w->dy == 1.0;
+        }
+        return wheel;
+    }));
+    window->close();
+    XDestroyWindow(host_, parent);
+}
+
+TEST_F(WindowTest, CloseHandshakeWaitsForTheNextFrame) {
+    auto record = std::make_shared<Record>();
+    auto window = zw::open_child(parent_, {}, recording(record));
+    ASSERT_TRUE(window.has_value()) << window.error();
+    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 2; }));
+
+    record->open.store(false);
+    EXPECT_TRUE(window->wait_until([&] { return record->closed_seen.load(); }, kPatience));
+    int frames = 0;
+    {
+        std::lock_guard lock(record->mutex);
+        frames = record->frames;
+    }
+    window->close();
+    std::lock_guard lock(record->mutex);
+    EXPECT_EQ(record->frames, frames);  // nothing was drawn after the flag went down
+    EXPECT_TRUE(record->destroyed);
+}
+
+TEST_F(WindowTest, ParentDestroyedUnderAnOpenWindowClosesItCleanly) {
+    auto record = std::make_shared<Record>();
+    auto window = zw::open_child(parent_, {}, recording(record));
+    ASSERT_TRUE(window.has_value()) << window.error();
+    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
+
+    XDestroyWindow(host_, parent_);
+    XSync(host_, False);
+    parent_ = 0;
+    // A handshake waiting on frames that no longer come ends once the thread has stopped.
+    EXPECT_FALSE(window->wait_until([] { return false; }, kPatience));
+    EXPECT_FALSE(window->is_open());
+    window->close();
+    std::lock_guard lock(record->mutex);
+    EXPECT_EQ(record->all_count_unlocked<zw::WillClose>(), 1u);
+    ASSERT_TRUE(record->frames_at_will_close.has_value());
+    EXPECT_EQ(record->frames, *record->frames_at_will_close);
+    EXPECT_TRUE(record->destroyed);
+}
+
+TEST_F(WindowTest, LostDisplayConnectionClosesTheWindowAndSparesTheHost) {
+    auto record = std::make_shared<Record>();
+    auto window = zw::open_child(parent_, {}, recording(record));
+    ASSERT_TRUE(window.has_value()) << window.error();
+    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
+
+    // The server drops the window's connection, as when it dies or kills the client.
+    XKillClient(host_, window->x11_window());
+    XSync(host_, False);
+    EXPECT_FALSE(window->wait_until([] { return false; }, kPatience));
+    window->close();
+    {
+        std::lock_guard lock(record->mutex);
+        EXPECT_EQ(record->all_count_unlocked<zw::WillClose>(), 1u);
+        EXPECT_TRUE(record->destroyed);
+    }
+    // This process and its own connection live on, and windows still open.
+    EXPECT_TRUE(children(parent_).empty());
+    auto again = zw::open_child(parent_, {}, recording(std::make_shared<Record>()));
+    EXPECT_TRUE(again.has_value());
+}
+
+TEST_F(WindowTest, WindowsThatCannotBeHadFailWithAReason) {
+    const ::Window gone = make_parent(0, 0, 10, 10);
+    XDestroyWindow(host_, gone);
+    XSync(host_, False);
+    struct Case {
+        const char* what;
+        uint64_t parent;
+        zw::WindowOptions options;
+        bool null_handler;
+        const char* message;
+    };
+    zw::WindowOptions no_display, too_new;
+    no_display.display = ":4095";
+    too_new.gl.major = 9;
+    too_new.gl.minor = 9;
+    const Case cases[] = {
+        {"no display", parent_, no_display, false, "cannot open the X display \":4095\""},
+        {"no parent", 0, {}, false, "is not an X11 window"},
+        {"destroyed parent", gone, {}, false, "does not exist"},
+        {"GL too old", parent_, too_new, false, "OpenGL 9.9 core context"},
+        {"no handler", parent_, {}, true, "handler could not be built"},
+    };
+    const size_t threads = entries("/proc/self/task");
+    for (const Case& c : cases) {
+        auto record = std::make_shared<Record>();
+        zw::BuildHandler build = c.null_handler ? zw::BuildHandler([](zw::Window&) {
+            return std::unique_ptr<zw::WindowHandler>();
+        })
+                                                : recording(record);
+        auto window = zw::open_child(c.parent, c.options, build);
+        ASSERT_FALSE(window.has_value()) << c.what;
+        EXPECT_NE(window.error().find(c.message), std::string::npos) << c.what << ": " << window.error();
+        EXPECT_EQ(record->frames, 0) << c.what;
+        EXPECT_TRUE(children(parent_).empty()) << c.what;
+        EXPECT_EQ(entries("/proc/self/task"), threads) << c.what;
+    }
+}
+
+TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
+    auto cycle = [&] {
+        auto record = std::make_shared<Record>();
+        auto window = zw::open_child(parent_, {}, recording(record));
+        if (!window) return uint32_t(0);
+        record->wait([](Record& r) { return r.frames >= 1; });
+        const uint32_t xid = window->x11_window();
+        window->close();
+        return xid;
+    };
+    ASSERT_NE(cycle(), 0u);  // the GL driver's one-time set-up happens here
+    const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+    const XErrorHandler handler = XSetErrorHandler(nullptr);
+    XSetErrorHandler(handler);
+
+    for (int i = 0; i < 50; ++i) {
+        const uint32_t xid = cycle();
+        ASSERT_NE(xid, 0u) << i;
+        ASSERT_TRUE(children(parent_).empty()) << i;
+        // The window's connection is gone from the server, and with it all it held.
+        int count = 0;
+        XResClient* clients = nullptr;
+        XResQueryClients(host_, &count, &clients);
+        for (int k = 0; k < count; ++k)
+            EXPECT_NE(clients[k].resource_base, xid & ~clients[k].resource_mask) << i;
+        if (clients) XFree(clients);
+    }
+    EXPECT_EQ(entries("/proc/self/task"), threads);
+    EXPECT_EQ(entries("/proc/self/fd"), fds);
+    // The X error handlers are the process's own again.
+    const XErrorHandler after = XSetErrorHandler(nullptr);
+    XSetErrorHandler(after);
+    EXPECT_EQ(after, handler);
 }
 
 }  // namespace

@@ -63,20 +63,51 @@ enum class WheelUnit : uint8_t { Lines, Pixels };
 // Positions and sizes are in logical units: device pixels divided by the
 // window system's scale factor. Times are the X server's milliseconds, which
 // wrap around; compare them by unsigned difference.
-struct MouseMoved { double x, y; Modifiers modifiers; };
-struct ButtonPressed { MouseButton button; uint8_t x_button; Modifiers modifiers; uint32_t time_ms; };
-struct ButtonReleased { MouseButton button; uint8_t x_button; Modifiers modifiers; uint32_t time_ms; };
+struct MouseMoved {
+    double x, y;
+    Modifiers modifiers;
+    bool operator==(const MouseMoved&) const = default;
+};
+struct ButtonPressed {
+    MouseButton button;
+    uint8_t x_button;
+    Modifiers modifiers;
+    uint32_t time_ms;
+    bool operator==(const ButtonPressed&) const = default;
+};
+struct ButtonReleased {
+    MouseButton button;
+    uint8_t x_button;
+    Modifiers modifiers;
+    uint32_t time_ms;
+    bool operator==(const ButtonReleased&) const = default;
+};
 // Positive y scrolls up (away from the user), positive x to the right.
-struct WheelScrolled { double dx, dy; WheelUnit unit; Modifiers modifiers; };
-struct KeyChanged { Key key; bool down; Modifiers modifiers; };
-struct CursorEntered {};
-struct CursorLeft {};
-struct Focused {};
-struct Unfocused {};
-struct Resized { double width, height; uint32_t physical_width, physical_height; double scale; };
+struct WheelScrolled {
+    double dx, dy;
+    WheelUnit unit;
+    Modifiers modifiers;
+    bool operator==(const WheelScrolled&) const = default;
+};
+struct KeyChanged {
+    Key key;
+    bool down;
+    Modifiers modifiers;
+    bool operator==(const KeyChanged&) const = default;
+};
+struct CursorEntered { bool operator==(const CursorEntered&) const = default; };
+struct CursorLeft { bool operator==(const CursorLeft&) const = default; };
+struct Focused { bool operator==(const Focused&) const = default; };
+struct Unfocused { bool operator==(const Unfocused&) const = default; };
+struct Resized {
+    double width, height;
+    uint32_t physical_width, physical_height;
+    double scale;
+    bool operator==(const Resized&) const = default;
+};
 // The window is going away without being asked to: its parent was destroyed
 // or the display connection was lost. No frame follows.
-struct WillClose {};
+struct WillClose { bool operator==(const WillClose&) const = default; };
 
 using Event = std::variant<MouseMoved, ButtonPressed, ButtonReleased, WheelScrolled, KeyChanged,
                            CursorEntered, CursorLeft, Focused, Unfocused, Resized, WillClose>;
