@@ -11,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -212,18 +213,20 @@ TEST(ScaleFromResources, ReadsXftDpi) {
 }
 
 TEST_F(WindowTest, OpensAChildWithTheRequestAndRunsFramesOnItsOwnThread) {
+    // A parent of its own, which no other test's window covers, for the screen read-back.
+    const ::Window parent = make_parent(660, 0, 340, 260);
     auto record = std::make_shared<Record>();
     zw::WindowOptions options;
     options.width = 320.0;
     options.height = 240.0;
-    auto window = zw::open_child(parent_, options, recording(record));
+    auto window = zw::open_child(parent, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     ASSERT_TRUE(window->is_open());
     const ::Window child = window->x11_window();
     ASSERT_NE(child, 0u);
 
     // open_child returns only once the window exists, inside the parent.
-    EXPECT_EQ(children(parent_), std::vector<::Window>{child});
+    EXPECT_EQ(children(parent), std::vector<::Window>{child});
     XWindowAttributes attrs{};
     ASSERT_TRUE(XGetWindowAttributes(host_, child, &attrs));
     EXPECT_EQ(attrs.width, int(std::ceil(320.0 * scale_)));
@@ -253,7 +256,8 @@ TEST_F(WindowTest, OpensAChildWithTheRequestAndRunsFramesOnItsOwnThread) {
 
     window->close();
     EXPECT_FALSE(window->is_open());
-    EXPECT_TRUE(children(parent_).empty());
+    EXPECT_TRUE(children(parent).empty());
+    XDestroyWindow(host_, parent);
     std::lock_guard lock(record->mutex);
     EXPECT_TRUE(record->destroyed);
     EXPECT_EQ(record->destroy_thread, record->build_thread);
@@ -530,31 +534,36 @@ TEST_F(WindowTest, WindowsThatCannotBeHadFailWithAReason) {
 }
 
 TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
+    // Connections this process holds to the server: the host's, plus the window's while it is open.
+    auto own_connections = [&] {
+        XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
+        long count = 0;
+        XResClientIdValue* ids = nullptr;
+        XResQueryClientIds(host_, 1, &all, &count, &ids);
+        int own = 0;
+        for (long k = 0; k < count; ++k) own += XResGetClientPid(&ids[k]) == getpid();
+        XResClientIdsDestroy(count, ids);
+        return own;
+    };
     auto cycle = [&] {
         auto record = std::make_shared<Record>();
         auto window = zw::open_child(parent_, {}, recording(record));
-        if (!window) return uint32_t(0);
+        if (!window) return false;
         record->wait([](Record& r) { return r.frames >= 1; });
-        const uint32_t xid = window->x11_window();
+        EXPECT_EQ(own_connections(), 2);
         window->close();
-        return xid;
+        return true;
     };
-    ASSERT_NE(cycle(), 0u);  // the GL driver's one-time set-up happens here
+    ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
     const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
     const XErrorHandler handler = XSetErrorHandler(nullptr);
     XSetErrorHandler(handler);
 
     for (int i = 0; i < 50; ++i) {
-        const uint32_t xid = cycle();
-        ASSERT_NE(xid, 0u) << i;
+        ASSERT_TRUE(cycle()) << i;
         ASSERT_TRUE(children(parent_).empty()) << i;
-        // The window's connection is gone from the server, and with it all it held.
-        int count = 0;
-        XResClient* clients = nullptr;
-        XResQueryClients(host_, &count, &clients);
-        for (int k = 0; k < count; ++k)
-            EXPECT_NE(clients[k].resource_base, xid & ~clients[k].resource_mask) << i;
-        if (clients) XFree(clients);
+        // The window's connection is closed, and with it all it held on the server.
+        ASSERT_EQ(own_connections(), 1) << i;
     }
     EXPECT_EQ(entries("/proc/self/task"), threads);
     EXPECT_EQ(entries("/proc/self/fd"), fds);
