@@ -225,6 +225,9 @@ std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
     if (auto made = create_window(); !made) return made;
     load_keymap();
 
+    // An opener that gave up waiting has already reported failure; its
+    // handler must not be built after that.
+    if (shared_.stop.load()) return std::unexpected("the opener stopped waiting");
     handler_ = build(window_);
     if (!handler_) return std::unexpected("the window's handler could not be built");
     return {};
