@@ -181,6 +181,14 @@ protected:
         return w_id;
     }
 
+    // Opens a window in parent_ and waits for its first frame.
+    std::expected<zw::WindowHandle, std::string> open_running(const std::shared_ptr<Record>& record) {
+        auto window = zw::open_child(parent_, {}, recording(record));
+        if (window && !record->wait([](Record& r) { return r.frames >= 1; }))
+            return std::unexpected("no frame came");
+        return window;
+    }
+
     std::vector<::Window> children(::Window of) {
         ::Window root = 0, parent = 0, *list = nullptr;
         unsigned n = 0;
@@ -216,9 +224,7 @@ TEST_F(WindowTest, OpensAChildWithTheRequestAndRunsFramesOnItsOwnThread) {
     // A parent of its own, which no other test's window covers, for the screen read-back.
     const ::Window parent = make_parent(660, 0, 340, 260);
     auto record = std::make_shared<Record>();
-    zw::WindowOptions options;
-    options.width = 320.0;
-    options.height = 240.0;
+    const zw::WindowOptions options{.width = 320.0, .height = 240.0};
     auto window = zw::open_child(parent, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     ASSERT_TRUE(window->is_open());
@@ -265,9 +271,7 @@ TEST_F(WindowTest, OpensAChildWithTheRequestAndRunsFramesOnItsOwnThread) {
 
 TEST_F(WindowTest, ResizesInLogicalUnitsAndReportsIt) {
     auto record = std::make_shared<Record>();
-    zw::WindowOptions options;
-    options.width = 200.0;
-    options.height = 100.0;
+    const zw::WindowOptions options{.width = 200.0, .height = 100.0};
     auto window = zw::open_child(parent_, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     {
@@ -407,8 +411,7 @@ TEST_F(WindowTest, RealPointerInputArrivesInWindowUnits) {
     // A parent of its own, away from the other tests' windows.
     const ::Window parent = make_parent(900, 700, 200, 200);
     auto record = std::make_shared<Record>();
-    zw::WindowOptions options;
-    options.width = options.height = 150.0;
+    const zw::WindowOptions options{.width = 150.0, .height = 150.0};
     auto window = zw::open_child(parent, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
@@ -436,9 +439,8 @@ TEST_F(WindowTest, RealPointerInputArrivesInWindowUnits) {
 
 TEST_F(WindowTest, CloseHandshakeWaitsForTheNextFrame) {
     auto record = std::make_shared<Record>();
-    auto window = zw::open_child(parent_, {}, recording(record));
+    auto window = open_running(record);
     ASSERT_TRUE(window.has_value()) << window.error();
-    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 2; }));
 
     record->open.store(false);
     EXPECT_TRUE(window->wait_until([&] { return record->closed_seen.load(); }, kPatience));
@@ -455,9 +457,8 @@ TEST_F(WindowTest, CloseHandshakeWaitsForTheNextFrame) {
 
 TEST_F(WindowTest, ParentDestroyedUnderAnOpenWindowClosesItCleanly) {
     auto record = std::make_shared<Record>();
-    auto window = zw::open_child(parent_, {}, recording(record));
+    auto window = open_running(record);
     ASSERT_TRUE(window.has_value()) << window.error();
-    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
 
     XDestroyWindow(host_, parent_);
     XSync(host_, False);
@@ -475,9 +476,8 @@ TEST_F(WindowTest, ParentDestroyedUnderAnOpenWindowClosesItCleanly) {
 
 TEST_F(WindowTest, LostDisplayConnectionClosesTheWindowAndSparesTheHost) {
     auto record = std::make_shared<Record>();
-    auto window = zw::open_child(parent_, {}, recording(record));
+    auto window = open_running(record);
     ASSERT_TRUE(window.has_value()) << window.error();
-    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
 
     // The server drops the window's connection, as when it dies or kills the client.
     XKillClient(host_, window->x11_window());
@@ -547,9 +547,8 @@ TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
     };
     auto cycle = [&] {
         auto record = std::make_shared<Record>();
-        auto window = zw::open_child(parent_, {}, recording(record));
+        auto window = open_running(record);
         if (!window) return false;
-        record->wait([](Record& r) { return r.frames >= 1; });
         EXPECT_EQ(own_connections(), 2);
         window->close();
         return true;
