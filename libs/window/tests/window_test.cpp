@@ -141,6 +141,13 @@ zw::BuildHandler recording(std::shared_ptr<Record> record) {
     };
 }
 
+zw::WindowOptions sized(double width, double height) {
+    zw::WindowOptions options;
+    options.width = width;
+    options.height = height;
+    return options;
+}
+
 size_t entries(const char* dir) {
     size_t n = 0;
     if (DIR* d = opendir(dir)) {
@@ -224,7 +231,7 @@ TEST_F(WindowTest, OpensAChildWithTheRequestAndRunsFramesOnItsOwnThread) {
     // A parent of its own, which no other test's window covers, for the screen read-back.
     const ::Window parent = make_parent(660, 0, 340, 260);
     auto record = std::make_shared<Record>();
-    const zw::WindowOptions options{.width = 320.0, .height = 240.0};
+    const zw::WindowOptions options = sized(320.0, 240.0);
     auto window = zw::open_child(parent, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     ASSERT_TRUE(window->is_open());
@@ -271,7 +278,7 @@ TEST_F(WindowTest, OpensAChildWithTheRequestAndRunsFramesOnItsOwnThread) {
 
 TEST_F(WindowTest, ResizesInLogicalUnitsAndReportsIt) {
     auto record = std::make_shared<Record>();
-    const zw::WindowOptions options{.width = 200.0, .height = 100.0};
+    const zw::WindowOptions options = sized(200.0, 100.0);
     auto window = zw::open_child(parent_, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     {
@@ -411,7 +418,7 @@ TEST_F(WindowTest, RealPointerInputArrivesInWindowUnits) {
     // A parent of its own, away from the other tests' windows.
     const ::Window parent = make_parent(900, 700, 200, 200);
     auto record = std::make_shared<Record>();
-    const zw::WindowOptions options{.width = 150.0, .height = 150.0};
+    const zw::WindowOptions options = sized(150.0, 150.0);
     auto window = zw::open_child(parent, options, recording(record));
     ASSERT_TRUE(window.has_value()) << window.error();
     ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
