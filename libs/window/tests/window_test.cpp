@@ -47,6 +47,8 @@ struct Record {
     std::atomic<bool> open{true};
     std::atomic<bool> closed_seen{false};
     std::optional<int> frames_at_will_close;
+    bool stall = false;    // holds the next frame until cleared
+    bool stalled = false;  // a frame is being held
 
     template <class Pred>
     bool wait(Pred pred) {
@@ -89,7 +91,10 @@ public:
         std::optional<std::pair<double, double>> resize_to;
         std::vector<uint8_t> cursors;
         {
-            std::lock_guard lock(record_->mutex);
+            std::unique_lock lock(record_->mutex);
+            record_->stalled = record_->stall;
+            record_->changed.notify_all();
+            record_->changed.wait(lock, [&] { return !record_->stall; });
             resize_to = std::exchange(record_->resize_to, std::nullopt);
             cursors = std::exchange(record_->cursors, {});
         }
@@ -139,6 +144,17 @@ zw::BuildHandler recording(std::shared_ptr<Record> record) {
         record->build_thread = std::this_thread::get_id();
         return handler;
     };
+}
+
+// Polls a condition that no callback announces.
+template <class Pred>
+bool eventually(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
 }
 
 zw::WindowOptions sized(double width, double height) {
@@ -577,6 +593,29 @@ TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
     const XErrorHandler after = XSetErrorHandler(nullptr);
     XSetErrorHandler(after);
     EXPECT_EQ(after, handler);
+}
+
+TEST_F(WindowTest, CloseGivesUpOnAWindowThreadThatDoesNotStop) {
+    auto record = std::make_shared<Record>();
+    auto window = open_running(record);
+    ASSERT_TRUE(window.has_value()) << window.error();
+    {
+        std::lock_guard lock(record->mutex);
+        record->stall = true;
+    }
+    ASSERT_TRUE(record->wait([](Record& r) { return r.stalled; }));
+
+    window->close();  // returns although the frame never ends
+    EXPECT_FALSE(window->is_open());
+    {
+        std::lock_guard lock(record->mutex);
+        EXPECT_FALSE(record->destroyed);
+        record->stall = false;
+        record->changed.notify_all();
+    }
+    // The thread left behind still closes its window once the frame is over.
+    EXPECT_TRUE(record->wait([](Record& r) { return r.destroyed; }));
+    EXPECT_TRUE(eventually([&] { return children(parent_).empty(); }));
 }
 
 }  // namespace
