@@ -4,6 +4,7 @@
 #include <GL/glxext.h>
 #include <X11/Xlib-xcb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -93,14 +94,16 @@ Key key_of(uint32_t keysym) {
     }
 }
 
-// X cursor font glyphs for the toolkit's cursor numbers; 0 keeps the parent's.
+// X cursor font glyphs for the toolkit's cursor numbers; the default cursor
+// is none of our own, so the window shows its parent's.
+static constexpr uint16_t kNoGlyph = 0xffff;
 uint16_t cursor_glyph(uint8_t cursor) {
     switch (cursor) {
         case kCursorHand: return 60;             // hand2
         case kCursorGrabbing: return 52;         // fleur
         case kCursorResizeVertical: return 116;  // sb_v_double_arrow
         case kCursorResizeDiagonal: return 12;   // bottom_left_corner
-        default: return 0xffff;
+        default: return kNoGlyph;
     }
 }
 
@@ -116,7 +119,6 @@ struct Shared {
     uint32_t xid = 0;
     std::atomic<bool> stop{false};
     int wake_fd = -1;  // eventfd that interrupts the loop's wait
-    std::thread::id thread_id;
 
     ~Shared() {
         if (wake_fd >= 0) ::close(wake_fd);
@@ -395,7 +397,7 @@ void WindowThread::set_cursor(uint8_t cursor) {
     if (!connection_ok() || !window_alive_) return;
     const uint16_t glyph = cursor_glyph(cursor);
     xcb_cursor_t id = XCB_CURSOR_NONE;
-    if (glyph != 0xffff) {
+    if (glyph != kNoGlyph) {
         auto found = std::ranges::find(cursors_, glyph, &std::pair<uint16_t, xcb_cursor_t>::first);
         if (found != cursors_.end()) {
             id = found->second;
@@ -548,6 +550,7 @@ void WindowThread::teardown() {
 namespace {
 
 void run_window(std::shared_ptr<Shared> shared, uint64_t parent, WindowOptions options, BuildHandler build) {
+    pthread_setname_np(pthread_self(), "zorvik window");  // shown by debuggers and profilers
     {
         WindowThread thread(*shared, parent, std::move(options));
         if (auto ready = thread.setup(build); !ready) {
