@@ -596,6 +596,7 @@ TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
 }
 
 TEST_F(WindowTest, CloseGivesUpOnAWindowThreadThatDoesNotStop) {
+    const size_t threads = entries("/proc/self/task");
     auto record = std::make_shared<Record>();
     auto window = open_running(record);
     ASSERT_TRUE(window.has_value()) << window.error();
@@ -616,6 +617,7 @@ TEST_F(WindowTest, CloseGivesUpOnAWindowThreadThatDoesNotStop) {
     // The thread left behind still closes its window once the frame is over.
     EXPECT_TRUE(record->wait([](Record& r) { return r.destroyed; }));
     EXPECT_TRUE(eventually([&] { return children(parent_).empty(); }));
+    EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads; }));
 }
 
 }  // namespace
