@@ -13,15 +13,63 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string float_text(float v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+std::string int_text(int64_t v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 
+// The shortest decimal that reads back as the same f32, laid out as JSON
+// writers commonly do: a whole number keeps ".0", and an exponent appears only
+// for very large or very small magnitudes ("1e-7", "1.5e20").
+std::string float_text(float v) {
+    if (!std::isfinite(v)) return "null";
+    if (v == 0.0f) return std::signbit(v) ? "-0.0" : "0.0";
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+    const bool negative = sci.front() == '-';
+    const size_t e_pos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e_pos - (negative ? 1 : 0)))
+        if (c != '.') digits += c;
+    int exp10 = 0;
+    const auto exp_text = sci.substr(e_pos + (sci[e_pos + 1] == '+' ? 2 : 1));
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp10);
+    // value = 0.digits * 10^kk
+    const int length = static_cast<int>(digits.size());
+    const int kk = exp10 + 1;
+    std::string out = negative ? "-" : "";
+    if (kk >= length && kk <= 13) {
+        out += digits + std::string(static_cast<size_t>(kk - length), '0') + ".0";
+    } else if (kk > 0 && kk <= 13) {
+        out += digits.substr(0, static_cast<size_t>(kk)) + "." + digits.substr(static_cast<size_t>(kk));
+    } else if (kk > -6 && kk <= 0) {
+        out += "0." + std::string(static_cast<size_t>(-kk), '0') + digits;
+    } else {
+        out += digits.substr(0, 1);
+        if (length > 1) out += "." + digits.substr(1);
+        out += "e" + int_text(kk - 1);
+    }
+    return out;
+}
+
 void append_json_string(std::string& out, std::string_view s) {
-    out += json(std::string(s)).dump();
+    out += json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A JSON integer that fits 32 bits; anything else is skipped.
+std::optional<int32_t> json_i32(const json& v) {
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<uint64_t>();
+        if (u <= static_cast<uint64_t>(hi)) return static_cast<int32_t>(u);
+    } else if (v.is_number_integer()) {
+        const auto i = v.get<int64_t>();
+        if (i >= lo && i <= hi) return static_cast<int32_t>(i);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -42,7 +90,7 @@ std::optional<std::string> save_state(const ParameterSet& params, std::string_vi
         switch (e.param->kind()) {
             case ParamKind::Float: out += "{\"f32\":" + float_text(v) + "}"; break;
             case ParamKind::Int:
-            case ParamKind::Enum: out += "{\"i32\":" + std::to_string(static_cast<int32_t>(std::lround(v))) + "}"; break;
+            case ParamKind::Enum: out += "{\"i32\":" + int_text(std::lround(v)) + "}"; break;
             case ParamKind::Bool: out += v > 0.5f ? "{\"bool\":true}" : "{\"bool\":false}"; break;
         }
     }
@@ -110,10 +158,9 @@ void apply_state(ParameterSet& set, const StateDocument& doc) {
                 break;
             case ParamKind::Int:
             case ParamKind::Enum:
-                if (tag == "i32" && v.is_number_integer()) {
-                    const auto i = v.get<int64_t>();
-                    if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
-                        p.set_plain(static_cast<float>(i));
+                // Enumerations declare no variant identifiers, so a "string" value names none and is skipped.
+                if (tag == "i32") {
+                    if (const auto i = json_i32(v)) p.set_plain(static_cast<float>(*i));
                 }
                 break;
             case ParamKind::Bool:

@@ -4,6 +4,7 @@
 
 #include "framework/plugin.h"
 #include "params.h"
+#include "visualizer.h"
 #include "zorvik/gui/editor_state.h"
 
 namespace pemrix {
@@ -11,6 +12,8 @@ namespace pemrix {
 // State seen by both the audio thread and the editor. Reference-counted:
 // alive while the wrapper, the plug-in object or an open editor holds it.
 struct alignas(128) PlugShared final : framework::ParameterSet {
+    // Audio thread writes, editor thread reads.
+    VisualizerTriple visualizer = make_visualizer_triple();
     PlugParams params;
     zorvik::gui::EditorState editor_state = zorvik::gui::EditorState::create();
 

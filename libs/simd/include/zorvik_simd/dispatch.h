@@ -1,0 +1,94 @@
+#pragma once
+// Instruction-set dispatch: a performance-critical routine is written once as a
+// closure and compiled three times, for three x86-64 levels; one process-wide
+// cached probe of the processor picks the variant at run time.
+//
+//   index 0: the x86-64 baseline (SSE, SSE2)
+//   index 1: AVX, AVX2, FMA with SSE3, SSSE3, SSE4.1
+//   index 2: SSE3, SSSE3, SSE4.1, SSE4.2
+//
+// The project builds with -ffp-contract=off, so no variant fuses a multiply and
+// an add: all three compute identical values. Functions the body calls out of
+// line (defined in another translation unit) are compiled once, at the baseline.
+#include <atomic>
+#include <cstdint>
+
+namespace zorvik_simd::dispatch {
+
+// Processor features the index rules look at, one bit each.
+enum Feature : uint32_t {
+    kAvx = 1u << 0,
+    kAvx2 = 1u << 1,
+    kFma = 1u << 2,
+    kSse3 = 1u << 3,
+    kSse41 = 1u << 4,
+    kSse42 = 1u << 5,
+    kSsse3 = 1u << 6,
+};
+using Features = uint32_t;
+
+inline constexpr Features kAvxLevel = kAvx | kAvx2 | kFma | kSse3 | kSse41 | kSsse3;
+inline constexpr Features kSse4Level = kSse3 | kSse41 | kSse42 | kSsse3;
+
+// The variant index a processor with these features gets.
+constexpr intptr_t index_for(Features f) {
+    if ((f & kAvxLevel) == kAvxLevel) return 1;
+    if ((f & kSse4Level) == kSse4Level) return 2;
+    return 0;
+}
+
+// This processor's features, from the platform's cached feature detection.
+Features probe();
+
+// index_for(probe()).
+intptr_t detect();
+
+namespace detail {
+// The chosen index; -1 until the first dispatch anywhere in the process.
+// Relaxed: concurrent first probes store the same value.
+extern std::atomic<intptr_t> g_selected;
+intptr_t detect_and_store();
+
+template <class Body>
+[[gnu::target("avx,avx2,fma,sse3,sse4.1,ssse3"), gnu::flatten, gnu::noinline]] decltype(auto) variant_avx(Body& body) {
+    return body();
+}
+
+template <class Body>
+[[gnu::target("sse3,ssse3,sse4.1,sse4.2"), gnu::flatten, gnu::noinline]] decltype(auto) variant_sse4(Body& body) {
+    return body();
+}
+}  // namespace detail
+
+// The cached index, probing on the first call.
+inline intptr_t detect_index() {
+    const intptr_t index = detail::g_selected.load(std::memory_order_relaxed);
+    if (index != -1) [[likely]] return index;
+    return detail::detect_and_store();
+}
+
+// Runs body() in the variant of the cached index and returns its result. The
+// body should be a lambda whose work is inline code (templates, inline
+// functions, the vector types) so that each variant gets its own compilation.
+template <class Body>
+decltype(auto) dispatch(Body&& body) {
+    switch (detect_index()) {
+        case 0: return body();
+        case 1: return detail::variant_avx(body);
+        default: return detail::variant_sse4(body);
+    }
+}
+
+// For tests only.
+namespace testing {
+// The raw cache (-1 before the first probe).
+intptr_t selected();
+// Overrides the cache: 0, 1 or 2 forces that variant, -1 forgets the probe.
+void force_index(intptr_t index);
+// How many times the processor has been probed in this process.
+uint64_t probe_count();
+// Whether this processor can run the variant of that index.
+bool runnable(intptr_t index);
+}  // namespace testing
+
+}  // namespace zorvik_simd::dispatch
