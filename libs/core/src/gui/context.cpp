@@ -1,5 +1,7 @@
 #include "zorvik/gui/context.h"
 
+#include <cmath>
+
 #include "zorvik/fatal.h"
 
 namespace zorvik::gui::context {
@@ -15,7 +17,9 @@ auto read(F&& from_engine, decltype(from_engine(std::declval<Engine&>())) neutra
                  [&] { return neutral; });
 }
 
+// A value that is not finite is dropped: it has no place in any range.
 void edit(const framework::Param& param, float plain) {
+    if (!std::isfinite(plain)) return;
     visit([&](Live& l) { l.engine->edit(param, param.preview_normalized(plain)); }, [](MeasureCells&) {}, [] {});
 }
 

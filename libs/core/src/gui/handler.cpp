@@ -8,7 +8,7 @@
 namespace zorvik::gui::imp::widgets {
 namespace {
 
-float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }  // NaN gives 0
+float clamp01(float v) { return v > 0.0f ? std::fmin(v, 1.0f) : 0.0f; }  // NaN gives 0
 
 // Parameter texts are shown in lower case.
 void lower_text(std::string text, TextSink sink) {

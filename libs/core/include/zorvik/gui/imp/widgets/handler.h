@@ -34,7 +34,8 @@ public:
     // The value a click steps to.
     virtual float next_value(float v) const { return v; }
 
-    // Hands the text of v to `receiver` and answers what the receiver answers.
+    // Hands the text of v to `receiver` and answers what the receiver answers
+    // (a result type must be default-constructible).
     template <class R>
     decltype(auto) get_text(float v, R&& receiver) const {
         return receive(std::forward<R>(receiver), [&](TextSink s) { write_text(v, s); });
@@ -57,9 +58,9 @@ private:
         if constexpr (std::is_void_v<T>) {
             write(TextSink(receiver));
         } else {
-            std::optional<T> out;
-            write(TextSink([&](std::string_view s) { out.emplace(receiver(s)); }));
-            return std::move(*out);
+            T out{};
+            write(TextSink([&](std::string_view s) { out = receiver(s); }));
+            return out;
         }
     }
 };
