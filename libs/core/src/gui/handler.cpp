@@ -10,24 +10,14 @@ namespace {
 
 float clamp01(float v) { return v > 0.0f ? std::fmin(v, 1.0f) : 0.0f; }  // NaN gives 0
 
-// Parameter texts are shown in lower case.
-void lower_text(std::string text, TextSink sink) {
+}  // namespace
+
+void write_lower(std::string text, TextSink sink) {
     util::lower_ascii(text);
     sink(text);
 }
 
-void lower_name(const framework::Param& p, TextSink sink) { lower_text(std::string(p.name()), sink); }
-
-}  // namespace
-
-float FloatParamHandler::reset() const { return param->default_normalized(); }
 void FloatParamHandler::set_value(float v) const { context::edit_param(*param, plain(v)); }
-void FloatParamHandler::write_text(float v, TextSink sink) const { lower_text(param->normalized_to_text(v, true), sink); }
-void FloatParamHandler::write_title(TextSink sink) const { lower_name(*param, sink); }
-float FloatParamHandler::get_value() const { return param->modulated_normalized(); }
-std::optional<float> FloatParamHandler::parse_value(std::string_view text) const {
-    return param->text_to_normalized(text);
-}
 float FloatParamHandler::drag_value(bool fine, float v, float delta) const {
     return v + delta * (fine ? 0.001f : 0.005f);
 }
@@ -35,14 +25,7 @@ float FloatParamHandler::scroll_value(bool fine, float v, float delta) const {
     return v + delta * (fine ? 0.01f : 0.05f);
 }
 
-float BoolParamHandler::reset() const { return param->default_plain() > 0.5f ? 1.0f : 0.0f; }
 void BoolParamHandler::set_value(float v) const { context::edit_param(*param, v > 0.5f); }
-void BoolParamHandler::write_text(float v, TextSink sink) const { lower_text(param->normalized_to_text(v, false), sink); }
-void BoolParamHandler::write_title(TextSink sink) const { lower_name(*param, sink); }
-float BoolParamHandler::get_value() const { return param->modulated_normalized(); }
-std::optional<float> BoolParamHandler::parse_value(std::string_view text) const {
-    return param->text_to_normalized(text);
-}
 float BoolParamHandler::drag_value(bool, float v, float delta) const { return clamp01(v + 0.05f * delta); }
 float BoolParamHandler::scroll_value(bool, float, float delta) const { return delta > 0.0f ? 1.0f : 0.0f; }
 float BoolParamHandler::next_value(float v) const { return 1.0f - v; }
@@ -56,14 +39,7 @@ float EnumParamHandler::normalized(int32_t i) const {
     return static_cast<float>(std::clamp(i, 0, last)) / static_cast<float>(last);
 }
 
-float EnumParamHandler::reset() const { return param->default_normalized(); }
 void EnumParamHandler::set_value(float v) const { context::edit_param(*param, index(v)); }
-void EnumParamHandler::write_text(float v, TextSink sink) const { lower_text(param->normalized_to_text(v, false), sink); }
-void EnumParamHandler::write_title(TextSink sink) const { lower_name(*param, sink); }
-float EnumParamHandler::get_value() const { return param->modulated_normalized(); }
-std::optional<float> EnumParamHandler::parse_value(std::string_view text) const {
-    return param->text_to_normalized(text);
-}
 float EnumParamHandler::drag_value(bool, float v, float delta) const { return clamp01(v + 0.005f * delta); }
 float EnumParamHandler::scroll_value(bool, float v, float delta) const {
     return normalized(index(v) + (delta > 0.0f ? 1 : -1));

@@ -155,66 +155,66 @@ public:
     F f;
 };
 
+// Hands text to sink in lower case (ASCII letters only).
+void write_lower(std::string text, TextSink sink);
+
+// What every parameter kind shares: default, texts in lower case, the current
+// value including the host's modulation, and the parameter's own parser.
+template <class Self, class P>
+class ParamKindHandler : public ParamHandler, public HandlerBuilders<Self> {
+public:
+    explicit ParamKindHandler(const P& p) : param(&p) {}
+
+    float reset() const override { return param->default_normalized(); }
+    void write_text(float v, TextSink sink) const override { write_lower(param->normalized_to_text(v, true), sink); }
+    void write_title(TextSink sink) const override { write_lower(std::string(param->name()), sink); }
+    float get_value() const override { return param->modulated_normalized(); }
+    std::optional<float> parse_value(std::string_view text) const override {
+        return param->text_to_normalized(text);
+    }
+
+    const P* param;
+};
+
 // A float parameter. Its bare drag and wheel move the normalised value
 // linearly (drag 0.005 per unit, fine 0.001; wheel 0.05 per step, fine 0.01).
-class FloatParamHandler final : public ParamHandler, public HandlerBuilders<FloatParamHandler> {
+class FloatParamHandler final : public ParamKindHandler<FloatParamHandler, framework::FloatParam> {
 public:
-    explicit FloatParamHandler(const framework::FloatParam& p) : param(&p) {}
+    using ParamKindHandler::ParamKindHandler;
 
-    float reset() const override;
     void set_value(float v) const override;
-    void write_text(float v, TextSink sink) const override;
-    void write_title(TextSink sink) const override;
-    float get_value() const override;
-    std::optional<float> parse_value(std::string_view text) const override;
     float drag_value(bool fine, float v, float delta) const override;
     float scroll_value(bool fine, float v, float delta) const override;
 
     // The plain value of a normalised one, and back (clamped to the range).
     float plain(float v) const { return param->preview_plain(v); }
     float normalized(float plain) const { return param->preview_normalized(plain); }
-
-    const framework::FloatParam* param;
 };
 
 // On above one half (0.5 itself is off).
-class BoolParamHandler final : public ParamHandler, public HandlerBuilders<BoolParamHandler> {
+class BoolParamHandler final : public ParamKindHandler<BoolParamHandler, framework::BoolParam> {
 public:
-    explicit BoolParamHandler(const framework::BoolParam& p) : param(&p) {}
+    using ParamKindHandler::ParamKindHandler;
 
-    float reset() const override;
     void set_value(float v) const override;
-    void write_text(float v, TextSink sink) const override;
-    void write_title(TextSink sink) const override;
-    float get_value() const override;
-    std::optional<float> parse_value(std::string_view text) const override;
     float drag_value(bool fine, float v, float delta) const override;
     float scroll_value(bool fine, float v, float delta) const override;
     float next_value(float v) const override;
-
-    const framework::BoolParam* param;
 };
 
 // Variants 0..N-1; a normalised value maps to the nearest index of the
 // parameter's index range (clamped; NaN gives 0).
-class EnumParamHandler final : public ParamHandler, public HandlerBuilders<EnumParamHandler> {
+class EnumParamHandler final : public ParamKindHandler<EnumParamHandler, framework::EnumParamBase> {
 public:
-    explicit EnumParamHandler(const framework::EnumParamBase& p) : param(&p) {}
+    using ParamKindHandler::ParamKindHandler;
 
-    float reset() const override;
     void set_value(float v) const override;
-    void write_text(float v, TextSink sink) const override;
-    void write_title(TextSink sink) const override;
-    float get_value() const override;
-    std::optional<float> parse_value(std::string_view text) const override;
     float drag_value(bool fine, float v, float delta) const override;
     float scroll_value(bool fine, float v, float delta) const override;
     float next_value(float v) const override;
 
     int32_t index(float v) const;
     float normalized(int32_t index) const;
-
-    const framework::EnumParamBase* param;
 };
 
 inline FloatParamHandler param_handler(const framework::FloatParam& p) { return FloatParamHandler(p); }
