@@ -131,9 +131,14 @@ EventStatus Engine::do_event(const Event& event) {
                 if (const auto action = key_action(e.key)) input.set(*action, e.down);
                 return EventStatus::Ignored;
             } else if constexpr (std::is_same_v<E, event::Resized>) {
+#ifdef __APPLE__
+                // Window units are points; the backing scale turns them into pixels.
+                window_scale = e.scale;
+#else
                 // The window system's scale reaches the frame through the shared
                 // state, unless the host has given its own.
                 state.offer_window_scale(e.scale);
+#endif
                 return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::FocusChanged>) {
                 input.set(Action::Focus, e.focused);

@@ -37,6 +37,7 @@ struct ButtonReleased {
     MouseButton button = MouseButton::Left;
     Modifiers modifiers;
 };
+// Positive y is the wheel turned away from the user (up), positive x to the right.
 struct Wheel {
     enum class Unit : uint8_t { Lines, Pixels };
     Unit unit = Unit::Lines;
@@ -57,7 +58,8 @@ struct KeyChanged {
     bool down = false;
     Modifiers modifiers;
 };
-// The new logical size (unused by the engine) and the window system's scale factor.
+// The new logical size (unused by the engine) and the window system's scale
+// factor (physical pixels per window unit).
 struct Resized {
     float width = 0.0f, height = 0.0f;
     float scale = 1.0f;
