@@ -121,6 +121,7 @@ TEST(Context, ScopesNestAndRestore) {
 }
 
 TEST(ContextDeathTest, ReenteringTheContextIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     LiveFrame w;
     EXPECT_DEATH(w.frame([] { ctx::visit([](ctx::Live&) { return ctx::scale(); }, [](auto&) { return 0.0f; }, [] {
                                   return 0.0f;
