@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <source_location>
+#include <string>
+
 namespace {
 
-void echo_hook(std::string_view message) {
+void echo_hook(std::string_view message, std::string_view) {
     const std::string line = "hook saw [" + std::string(message) + "]\n";
     (void)::write(STDERR_FILENO, line.data(), line.size());
 }
 
-void failing_hook(std::string_view) { zorvik::fatal("second failure"); }
+void failing_hook(std::string_view, std::string_view) { zorvik::fatal("second failure"); }
+
+void location_hook(std::string_view, std::string_view location) {
+    const std::string line = "at [" + std::string(location) + "]\n";
+    (void)::write(STDERR_FILENO, line.data(), line.size());
+}
 
 TEST(FatalDeathTest, WritesTheExactMessageThenAborts) {
     EXPECT_DEATH(zorvik::fatal("channel index out of bounds"), ::testing::HasSubstr("channel index out of bounds\n"));
@@ -35,9 +43,23 @@ TEST(FatalDeathTest, AFailureInsideTheHookStillAborts) {
         ::testing::HasSubstr("first failure\nsecond failure\n"));
 }
 
-TEST(Fatal, HookIsSetOnlyOnce) {
-    EXPECT_TRUE(zorvik::set_fatal_hook(echo_hook));
-    EXPECT_FALSE(zorvik::set_fatal_hook(failing_hook));
+TEST(FatalDeathTest, TheHookGetsTheCallersLocation) {
+    const std::source_location here = std::source_location::current();
+    const std::string expected = "at [" + std::string(here.file_name()) + ":" + std::to_string(here.line()) + ":" +
+                                 std::to_string(here.column()) + "]\n";
+    EXPECT_DEATH(
+        {
+            zorvik::set_fatal_hook(location_hook);
+            zorvik::fatal("somewhere", here);
+        },
+        ::testing::HasSubstr(expected));
+}
+
+// A new hook replaces the old one and gets it back, to hand failures on to it.
+TEST(Fatal, SettingAHookReturnsTheOneItReplaces) {
+    EXPECT_EQ(zorvik::set_fatal_hook(echo_hook), nullptr);
+    EXPECT_EQ(zorvik::set_fatal_hook(failing_hook), &echo_hook);
+    EXPECT_EQ(zorvik::set_fatal_hook(nullptr), &failing_hook);
 }
 
 }  // namespace

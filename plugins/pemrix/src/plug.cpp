@@ -1,8 +1,14 @@
 #include "plug.h"
 
+#include "zorvik/harness/harness.h"
+
 namespace pemrix {
 
-PlugShared::PlugShared() = default;
+PlugShared::PlugShared() {
+    // Once per process: the support state and the crash handler.
+    const framework::PluginInfo& info = framework::plugin_info();
+    zorvik::harness::__init_harness(info.name, info.version);
+}
 
 Plug::Plug() : shared_(std::make_shared<PlugShared>()) {}
 

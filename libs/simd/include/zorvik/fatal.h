@@ -1,20 +1,24 @@
 #pragma once
 // Programming errors stop the program through one function, so the crash hook
-// sees every one of them with its exact message.
+// sees every one of them with its exact message. No signal handler and no
+// std::set_terminate: only failures raised here reach the hook, so a crash
+// elsewhere in the host process is never taken for ours.
+#include <source_location>
 #include <string_view>
 
 namespace zorvik {
 
-// Called with the message before the program aborts; runs on the failing thread.
-using FatalHook = void (*)(std::string_view message);
+// Called with the message and the source location ("file:line:column") of the
+// failure before the program aborts; runs on the failing thread.
+using FatalHook = void (*)(std::string_view message, std::string_view location);
 
-// Installs the hook once per process. Returns false (and changes nothing) when a
-// hook is already installed.
-bool set_fatal_hook(FatalHook hook);
+// Installs a hook and returns the one it replaces (null when there was none), so
+// the new hook can hand the failure on to it.
+FatalHook set_fatal_hook(FatalHook hook);
 
 // Writes the message and a newline to standard error, runs the hook (if any)
-// with the message, then aborts. A fatal error raised inside the hook skips
-// the hook and aborts at once.
-[[noreturn]] void fatal(std::string_view message);
+// with the message and the caller's location, then aborts. A fatal error raised
+// inside the hook on the same thread skips the hook and aborts at once.
+[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
 
 }  // namespace zorvik

@@ -1,0 +1,35 @@
+#pragma once
+// Lane operations of the per-sample DSP templates. The templates are written
+// over a lane type V: `float` (one channel per call) or `zorvik_simd::F32x4`
+// (four channels as lanes). Both spell the same operations, so a vector lane
+// computes exactly the samples of the scalar path.
+#include <cmath>
+#include <type_traits>
+
+#include "zorvik_simd/f32x4.h"
+
+namespace pemrix::dsp {
+
+using zorvik_simd::F32x4;
+
+inline float abs(float x) { return std::fabs(x); }
+inline float sqrt(float x) { return std::sqrt(x); }
+inline float sin(float x) { return std::sin(x); }
+inline float min(float a, float b) { return b < a ? b : a; }
+inline float select(bool mask, float if_true, float if_false) { return mask ? if_true : if_false; }
+
+// The library sine lane by lane, so that every lane matches the scalar path.
+inline F32x4 sin(F32x4 x) {
+    auto a = x.to_array();
+    for (float& v : a) v = std::sin(v);
+    return F32x4::set(a[0], a[1], a[2], a[3]);
+}
+
+// One value in every lane.
+template <class V>
+V splat(float x) {
+    if constexpr (std::is_same_v<V, float>) return x;
+    else return V::splat(x);
+}
+
+}  // namespace pemrix::dsp

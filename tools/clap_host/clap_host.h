@@ -1,0 +1,120 @@
+#pragma once
+// A small CLAP host for tests: loads a plug-in library (or takes an entry
+// record directly), creates instances and drives them as a DAW does.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/clap/abi.h"
+
+namespace testhost {
+
+namespace clap = framework::clap;
+
+class ClapLibrary {
+public:
+    // dlopen the file and call its entry's init; check ok() afterwards.
+    explicit ClapLibrary(const std::string& path);
+    // An entry record linked into this program.
+    explicit ClapLibrary(const clap::PluginEntry* entry);
+    ~ClapLibrary();
+    ClapLibrary(const ClapLibrary&) = delete;
+    ClapLibrary& operator=(const ClapLibrary&) = delete;
+
+    bool ok() const { return entry_ != nullptr && initialised_; }
+    const std::string& error() const { return error_; }
+    const clap::PluginEntry* entry() const { return entry_; }
+    const clap::PluginFactory* factory() const;
+
+private:
+    void* handle_ = nullptr;
+    const clap::PluginEntry* entry_ = nullptr;
+    bool initialised_ = false;
+    std::string error_;
+};
+
+// Events a host sends in one block.
+class EventList {
+public:
+    EventList();
+    void add_param_value(uint32_t id, double value);
+    void add_param_mod(uint32_t id, double amount);
+    void clear() { events_.clear(); }
+    const clap::InputEvents* input() const { return &in_; }
+    const clap::OutputEvents* output() const { return &out_; }
+    // Events the plug-in pushed into output().
+    const std::vector<clap::EventParamValue>& pushed() const { return pushed_; }
+    void clear_pushed() { pushed_.clear(); }
+    // Refuse every push from now on (a full host queue).
+    void set_refuse(bool refuse) { refuse_ = refuse; }
+
+private:
+    std::vector<clap::EventParamValue> events_;
+    std::vector<clap::EventParamValue> pushed_;  // gestures stored in the same record shape
+    bool refuse_ = false;
+    clap::InputEvents in_{};
+    clap::OutputEvents out_{};
+};
+
+struct HostCalls {
+    int request_flush = 0;
+    int request_resize = 0;
+    uint32_t resize_width = 0;
+    uint32_t resize_height = 0;
+};
+
+class ClapInstance {
+public:
+    // Creates and initialises the plug-in; check ok().
+    ClapInstance(const ClapLibrary& library, const char* plugin_id);
+    ~ClapInstance();
+    ClapInstance(const ClapInstance&) = delete;
+    ClapInstance& operator=(const ClapInstance&) = delete;
+
+    bool ok() const { return plugin_ != nullptr; }
+    const clap::Plugin* plugin() const { return plugin_; }
+    const HostCalls& calls() const { return *calls_; }
+
+    template <class Ext>
+    const Ext* ext(const char* id) const {
+        return static_cast<const Ext*>(plugin_->get_extension(plugin_, id));
+    }
+
+    bool activate(double sample_rate, uint32_t max_frames);
+    void deactivate();
+
+    // Runs one block. `outputs` may alias `inputs` (in place). No aux port
+    // is given when aux is null and aux_channels is 0 and give_aux_port is false.
+    int32_t process(float* const* inputs, uint32_t in_channels, float* const* outputs, uint32_t out_channels,
+                    float* const* aux, uint32_t aux_channels, uint32_t frames, const EventList* events = nullptr,
+                    bool give_aux_port = true);
+
+    std::optional<std::vector<uint8_t>> save_state();
+    bool load_state(const std::vector<uint8_t>& bytes);
+
+private:
+    clap::Host host_{};
+    std::unique_ptr<HostCalls> calls_;
+    const clap::Plugin* plugin_ = nullptr;
+    bool active_ = false;
+};
+
+// A host input stream over bytes, handing out at most `chunk` bytes per read.
+struct ByteReader {
+    explicit ByteReader(std::vector<uint8_t> bytes, uint64_t chunk = UINT64_MAX);
+    std::vector<uint8_t> bytes;
+    uint64_t pos = 0;
+    uint64_t chunk;
+    uint64_t reads = 0;
+    clap::InputStream stream{};
+};
+
+struct ByteWriter {
+    ByteWriter();
+    std::vector<uint8_t> bytes;
+    clap::OutputStream stream{};
+};
+
+}  // namespace testhost

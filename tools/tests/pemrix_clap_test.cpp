@@ -1,0 +1,277 @@
+// The built pemrix.clap as a CLAP host sees it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clap_host.h"
+#include "signal.h"
+
+using namespace testhost;
+
+namespace {
+
+class PemrixClap : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { lib_ = new ClapLibrary(PEMRIX_CLAP_PATH); }
+    static void TearDownTestSuite() { delete lib_; }
+    void SetUp() override { ASSERT_TRUE(lib_->ok()) << lib_->error(); }
+    static ClapLibrary* lib_;
+};
+ClapLibrary* PemrixClap::lib_ = nullptr;
+
+TEST_F(PemrixClap, EntryFactoryAndDescriptor) {
+    const clap::PluginEntry* e = lib_->entry();
+    EXPECT_EQ(e->clap_version.major, 1u);
+    EXPECT_EQ(e->clap_version.minor, 1u);
+    EXPECT_EQ(e->clap_version.revision, 8u);
+    for (const char* id : {"clap.plugin-factory!", "clap.plugin-factor", "", "clap.plugin-factory-draft/0"})
+        EXPECT_EQ(e->get_factory(id), nullptr) << id;
+    EXPECT_EQ(e->get_factory(nullptr), nullptr);
+
+    const clap::PluginFactory* f = lib_->factory();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->get_plugin_count(f), 1u);
+    EXPECT_EQ(f->get_plugin_descriptor(f, 1), nullptr);
+    EXPECT_EQ(f->get_plugin_count(f), 1u);
+    const clap::PluginDescriptor* d = f->get_plugin_descriptor(f, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(f->get_plugin_descriptor(f, 0), d);
+    EXPECT_EQ(d->clap_version.minor, 1u);
+    EXPECT_STREQ(d->id, "zorvik.pemrix");
+    EXPECT_STREQ(d->name, "pemrix");
+    EXPECT_STREQ(d->vendor, "zorvik");
+    EXPECT_STREQ(d->version, "1.0.1");
+    EXPECT_STREQ(d->description, "a multimodal ladder");
+    ASSERT_NE(d->url, nullptr);
+    EXPECT_STREQ(d->manual_url, d->url);
+    EXPECT_EQ(d->support_url, nullptr);
+    ASSERT_NE(d->features, nullptr);
+    EXPECT_STREQ(d->features[0], "audio-effect");
+    EXPECT_STREQ(d->features[1], "filter");
+    EXPECT_EQ(d->features[2], nullptr);
+}
+
+TEST_F(PemrixClap, CreateMatchesTheWholeIdAndGivesIndependentInstances) {
+    for (const char* id : {"zorvik.pemri", "zorvik.pemrixx", "", "ZORVIK.PEMRIX"}) {
+        ClapInstance bad(*lib_, id);
+        EXPECT_FALSE(bad.ok()) << id;
+    }
+    const clap::PluginFactory* f = lib_->factory();
+    EXPECT_EQ(f->create_plugin(f, nullptr, nullptr), nullptr);
+
+    ClapInstance a(*lib_, "zorvik.pemrix"), b(*lib_, "zorvik.pemrix");
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_NE(a.plugin(), b.plugin());
+    EXPECT_STREQ(a.plugin()->desc->id, "zorvik.pemrix");
+    // A mono layout on one leaves the other stereo.
+    auto* configs = a.ext<clap::PluginAudioPortsConfig>(clap::kExtAudioPortsConfig);
+    ASSERT_TRUE(configs->select(a.plugin(), 1));
+    auto* ports = b.ext<clap::PluginAudioPorts>(clap::kExtAudioPorts);
+    clap::AudioPortInfo info{};
+    ASSERT_TRUE(ports->get(b.plugin(), 0, false, &info));
+    EXPECT_EQ(info.channel_count, 2u);
+    ASSERT_TRUE(a.activate(44100.0, 64));
+    ASSERT_TRUE(b.activate(96000.0, 64));
+    Signal sa(1, 64, 1), sb(2, 64, 2);
+    auto out_a = sa.zeros(), out_b = sb.zeros();
+    a.process(sa.ptrs(), 1, out_a.ptrs(), 1, nullptr, 0, 64);
+    b.process(sb.ptrs(), 2, out_b.ptrs(), 2, nullptr, 0, 64);
+    EXPECT_TRUE(out_a.same_bits(sa));
+    EXPECT_TRUE(out_b.same_bits(sb));
+}
+
+TEST_F(PemrixClap, AnswersExactlyTheTenExtensions) {
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    ASSERT_TRUE(inst.ok());
+    for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.gui", "clap.latency", "clap.note-ports",
+                           "clap.params", "clap.remote-controls.draft/2", "clap.render", "clap.state", "clap.tail"})
+        EXPECT_NE(inst.ext<void>(id), nullptr) << id;
+    for (const char* id : {"clap.voice-info", "clap.state-context", "clap.params.", "clap.remote-controls", "clap.gu"})
+        EXPECT_EQ(inst.ext<void>(id), nullptr) << id;
+    EXPECT_EQ(inst.plugin()->get_extension(inst.plugin(), nullptr), nullptr);
+
+    const clap::Plugin* p = inst.plugin();
+    EXPECT_EQ(inst.ext<clap::PluginLatency>(clap::kExtLatency)->get(p), 0u);
+    EXPECT_EQ(inst.ext<clap::PluginTail>(clap::kExtTail)->get(p), 0u);
+    EXPECT_EQ(inst.ext<clap::PluginRemoteControls>(clap::kExtRemoteControls)->count(p), 0u);
+    auto* render = inst.ext<clap::PluginRender>(clap::kExtRender);
+    EXPECT_FALSE(render->has_hard_realtime_requirement(p));
+    EXPECT_TRUE(render->set(p, clap::kRenderOffline));
+    auto* gui = inst.ext<clap::PluginGui>(clap::kExtGui);
+    EXPECT_TRUE(gui->is_api_supported(p, "x11", false));
+    EXPECT_FALSE(gui->is_api_supported(p, "x11", true));
+    EXPECT_FALSE(gui->is_api_supported(p, "cocoa", false));
+    EXPECT_FALSE(gui->create(p, "x11", true));
+
+    auto* notes = inst.ext<clap::PluginNotePorts>(clap::kExtNotePorts);
+    EXPECT_EQ(notes->count(p, true), 1u);
+    EXPECT_EQ(notes->count(p, false), 0u);
+    clap::NotePortInfo n{};
+    ASSERT_TRUE(notes->get(p, 0, true, &n));
+    EXPECT_STREQ(n.name, "Note Input");
+    EXPECT_EQ(n.supported_dialects, clap::kNoteDialectClap | clap::kNoteDialectMidi);
+    EXPECT_EQ(n.preferred_dialect, clap::kNoteDialectClap);
+    EXPECT_FALSE(notes->get(p, 0, false, &n));
+}
+
+TEST_F(PemrixClap, EightLayoutsAndTheirPorts) {
+    struct Row {
+        uint32_t channels;
+        const char* name;
+        const char* type;
+    };
+    const Row rows[] = {{2, "Stereo with sidechain", "stereo"},
+                        {1, "Mono with sidechain", "mono"},
+                        {3, "3 inputs, 3 outputs, with sidechain", nullptr},
+                        {4, "4 inputs, 4 outputs, with sidechain", nullptr},
+                        {5, "5 inputs, 5 outputs, with sidechain", nullptr},
+                        {6, "6 inputs, 6 outputs, with sidechain", nullptr},
+                        {7, "7 inputs, 7 outputs, with sidechain", nullptr},
+                        {8, "8 inputs, 8 outputs, with sidechain", nullptr}};
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    const clap::Plugin* p = inst.plugin();
+    auto* configs = inst.ext<clap::PluginAudioPortsConfig>(clap::kExtAudioPortsConfig);
+    auto* ports = inst.ext<clap::PluginAudioPorts>(clap::kExtAudioPorts);
+    ASSERT_EQ(configs->count(p), 8u);
+    clap::AudioPortsConfig c{};
+    EXPECT_FALSE(configs->get(p, 8, &c));
+    EXPECT_FALSE(configs->get(p, 1000, &c));
+    EXPECT_FALSE(configs->select(p, 8));
+
+    auto type_is = [](const char* got, const char* want) { return want ? got && std::strcmp(got, want) == 0 : !got; };
+    for (uint32_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const Row& r = rows[i];
+        ASSERT_TRUE(configs->get(p, i, &c));
+        EXPECT_EQ(c.id, i);
+        EXPECT_STREQ(c.name, r.name);
+        EXPECT_EQ(c.input_port_count, 2u);
+        EXPECT_EQ(c.output_port_count, 1u);
+        EXPECT_TRUE(c.has_main_input && c.has_main_output);
+        EXPECT_EQ(c.main_input_channel_count, r.channels);
+        EXPECT_EQ(c.main_output_channel_count, r.channels);
+        EXPECT_TRUE(type_is(c.main_input_port_type, r.type));
+        EXPECT_TRUE(type_is(c.main_output_port_type, r.type));
+
+        ASSERT_TRUE(configs->select(p, i));
+        ASSERT_EQ(ports->count(p, true), 2u);
+        ASSERT_EQ(ports->count(p, false), 1u);
+        clap::AudioPortInfo in{}, aux{}, out{};
+        ASSERT_TRUE(ports->get(p, 0, true, &in));
+        ASSERT_TRUE(ports->get(p, 1, true, &aux));
+        ASSERT_TRUE(ports->get(p, 0, false, &out));
+        EXPECT_FALSE(ports->get(p, 2, true, &in));
+        EXPECT_FALSE(ports->get(p, 1, false, &out));
+        EXPECT_STREQ(in.name, "Input");
+        EXPECT_STREQ(out.name, "Output");
+        EXPECT_STREQ(aux.name, "CV");
+        EXPECT_TRUE(in.flags & clap::kAudioPortIsMain);
+        EXPECT_TRUE(out.flags & clap::kAudioPortIsMain);
+        EXPECT_FALSE(aux.flags & clap::kAudioPortIsMain);
+        EXPECT_NE(in.id, aux.id);
+        for (auto* port : {&in, &aux, &out}) {
+            EXPECT_EQ(port->channel_count, r.channels);
+            EXPECT_TRUE(type_is(port->port_type, r.type));
+        }
+    }
+    // Another layout only while inactive.
+    ASSERT_TRUE(configs->select(p, 0));
+    ASSERT_TRUE(inst.activate(48000.0, 128));
+    EXPECT_FALSE(configs->select(p, 1));
+    clap::AudioPortInfo out{};
+    ASSERT_TRUE(ports->get(p, 0, false, &out));
+    EXPECT_EQ(out.channel_count, 2u);
+    inst.deactivate();
+    EXPECT_TRUE(configs->select(p, 1));
+}
+
+TEST_F(PemrixClap, PassThroughIsBitExactForEveryLayout) {
+    constexpr uint32_t kFrames = 300;  // longer than the activation's block size
+    for (uint32_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        ClapInstance inst(*lib_, "zorvik.pemrix");
+        ASSERT_TRUE(inst.ext<clap::PluginAudioPortsConfig>(clap::kExtAudioPortsConfig)->select(inst.plugin(), i));
+        ASSERT_TRUE(inst.activate(48000.0, 128));
+        const uint32_t n = i == 0 ? 2 : i == 1 ? 1 : i + 1;
+        Signal in(n, kFrames, i), aux(n, kFrames, 100 + i);
+        auto out = in.zeros();
+        // Separate buffers with a sidechain, then without the sidechain port, then a port without buffers.
+        EXPECT_EQ(inst.process(in.ptrs(), n, out.ptrs(), n, aux.ptrs(), n, kFrames), clap::kProcessContinue);
+        EXPECT_TRUE(out.same_bits(in));
+        out = in.zeros();
+        inst.process(in.ptrs(), n, out.ptrs(), n, nullptr, 0, kFrames, nullptr, false);
+        EXPECT_TRUE(out.same_bits(in));
+        out = in.zeros();
+        inst.process(in.ptrs(), n, out.ptrs(), n, nullptr, n, kFrames);
+        EXPECT_TRUE(out.same_bits(in));
+        // In place.
+        Signal io = in;
+        inst.process(io.ptrs(), n, io.ptrs(), n, aux.ptrs(), n, kFrames);
+        EXPECT_TRUE(io.same_bits(in));
+        // A block of no samples.
+        EXPECT_EQ(inst.process(io.ptrs(), n, io.ptrs(), n, aux.ptrs(), n, 0), clap::kProcessContinue);
+    }
+}
+
+TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    for (double rate : {0.0, -48000.0, double(std::nan("")), double(INFINITY), 1e300}) EXPECT_FALSE(inst.activate(rate, 64)) << rate;
+    EXPECT_TRUE(inst.activate(44100.0, 64));
+}
+
+TEST_F(PemrixClap, StateIsLengthPrefixedJsonAndRoundTrips) {
+    ClapInstance a(*lib_, "zorvik.pemrix");
+    auto bytes = a.save_state();
+    ASSERT_TRUE(bytes && bytes->size() >= 8);
+    uint64_t length = 0;
+    for (int i = 0; i < 8; ++i) length |= uint64_t((*bytes)[size_t(i)]) << (8 * i);
+    ASSERT_EQ(length, bytes->size() - 8);
+    const std::string doc(bytes->begin() + 8, bytes->end());
+    EXPECT_EQ(doc.rfind("{\"version\":\"1.0.1\",\"params\":{", 0), 0u) << doc;
+    EXPECT_TRUE(doc.ends_with("},\"fields\":{}}")) << doc;
+
+    ClapInstance b(*lib_, "zorvik.pemrix");
+    EXPECT_TRUE(b.load_state(*bytes));
+    ASSERT_TRUE(b.activate(48000.0, 64));
+    EXPECT_TRUE(b.load_state(*bytes));  // while active as well
+    // One byte per read still restores.
+    ByteReader slow(*bytes, 1);
+    EXPECT_TRUE(b.ext<clap::PluginState>(clap::kExtState)->load(b.plugin(), &slow.stream));
+}
+
+std::vector<uint8_t> framed(std::string_view doc, uint64_t declared) {
+    std::vector<uint8_t> out(8);
+    for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(declared >> (8 * i));
+    out.insert(out.end(), doc.begin(), doc.end());
+    return out;
+}
+
+TEST_F(PemrixClap, BadStatesAreRefused) {
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    const clap::Plugin* p = inst.plugin();
+    auto* state = inst.ext<clap::PluginState>(clap::kExtState);
+    const std::string good = R"({"params":{},"fields":{}})";
+    EXPECT_TRUE(inst.load_state(framed(good, good.size())));
+
+    std::string padded = good + std::string(100 - good.size(), ' ');
+    EXPECT_TRUE(inst.load_state(framed(padded, 100)));
+    EXPECT_FALSE(inst.load_state(framed(padded.substr(0, 99), 100)));  // declares 100, supplies 99
+    EXPECT_FALSE(inst.load_state({1, 0, 0}));                             // short header
+    EXPECT_FALSE(inst.load_state(framed(R"({"params":{}})", 13)));       // no "fields"
+    EXPECT_FALSE(inst.load_state(framed(R"({"params":{},"params":{},"fields":{}})", 38)));
+    EXPECT_FALSE(inst.load_state(framed("not json", 8)));
+    EXPECT_FALSE(state->load(p, nullptr));
+    EXPECT_FALSE(state->save(p, nullptr));
+
+    // A declared length above 16 MiB is refused after the header alone.
+    for (uint64_t declared : {(uint64_t(16) << 20) + 1, uint64_t(1) << 40, ~uint64_t(0)}) {
+        ByteReader r(framed(good, declared));
+        EXPECT_FALSE(state->load(p, &r.stream));
+        EXPECT_EQ(r.pos, 8u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The built pemrix.vst3 module as a VST3 host sees it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "signal.h"
+#include "vst3_host.h"
+
+using namespace testhost;
+using namespace framework::vst3;
+
+namespace {
+
+const char* tuid(const Uid& u) { return reinterpret_cast<const char*>(u.data()); }
+
+const Uid kClassId = {'z', 'o', 'r', 'v', 'i', 'k', '.', 'p', 'e', 'm', 'r', 'i', 'x', 0, 0, 0};
+
+std::u16string u16(const char16_t* s) { return std::u16string(s); }
+
+class PemrixVst3 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { lib_ = new Vst3Library(PEMRIX_VST3_PATH); }
+    static void TearDownTestSuite() { delete lib_; }
+    void SetUp() override { ASSERT_TRUE(lib_->ok()) << lib_->error(); }
+    static Vst3Library* lib_;
+};
+Vst3Library* PemrixVst3::lib_ = nullptr;
+
+TEST_F(PemrixVst3, FactoryInterfacesAndReferenceCount) {
+    IPluginFactory* f = lib_->get_factory()();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->addRef(), 2u);  // a new factory starts at one
+    EXPECT_EQ(f->release(), 1u);
+    for (const Uid* iid : {&kFUnknownIid, &kIPluginFactoryIid, &kIPluginFactory2Iid, &kIPluginFactory3Iid}) {
+        void* obj = nullptr;
+        EXPECT_EQ(f->queryInterface(tuid(*iid), &obj), kResultOk);
+        EXPECT_EQ(obj, f);
+        static_cast<FUnknown*>(obj)->release();
+    }
+    void* obj = f;
+    EXPECT_EQ(f->queryInterface(tuid(kIComponentIid), &obj), kNoInterface);
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_EQ(f->release(), 0u);
+}
+
+TEST_F(PemrixVst3, FactoryAndClassInfo) {
+    IPluginFactory3* f = lib_->factory();
+    EXPECT_EQ(f->getFactoryInfo(nullptr), kInvalidArgument);
+    PFactoryInfo fi{};
+    ASSERT_EQ(f->getFactoryInfo(&fi), kResultOk);
+    EXPECT_STREQ(fi.vendor, "zorvik");
+    EXPECT_GT(std::strlen(fi.url), 0u);
+    EXPECT_NE(std::strchr(fi.email, '@'), nullptr);
+    EXPECT_EQ(fi.flags, 16);
+    EXPECT_EQ(f->countClasses(), 1);
+    EXPECT_EQ(f->setHostContext(nullptr), kResultOk);
+
+    PClassInfo c1{};
+    PClassInfo2 c2{};
+    PClassInfoW cw{};
+    for (int32_t bad : {1, -1, 7}) {
+        EXPECT_EQ(f->getClassInfo(bad, &c1), kInvalidArgument);
+        EXPECT_EQ(f->getClassInfo2(bad, &c2), kInvalidArgument);
+        EXPECT_EQ(f->getClassInfoUnicode(bad, &cw), kInvalidArgument);
+    }
+    std::memset(&c1, 0x55, sizeof c1);
+    ASSERT_EQ(f->getClassInfo(0, &c1), kResultOk);
+    EXPECT_EQ(std::memcmp(c1.cid, kClassId.data(), 16), 0);
+    EXPECT_EQ(c1.cardinality, 0x7FFFFFFF);
+    EXPECT_STREQ(c1.category, "Audio Module Class");
+    EXPECT_STREQ(c1.name, "pemrix");
+    EXPECT_EQ(c1.name[63], 0);  // zero-filled past the text
+
+    ASSERT_EQ(f->getClassInfo2(0, &c2), kResultOk);
+    EXPECT_EQ(std::memcmp(c2.cid, kClassId.data(), 16), 0);
+    EXPECT_EQ(c2.cardinality, 0x7FFFFFFF);
+    EXPECT_STREQ(c2.category, "Audio Module Class");
+    EXPECT_STREQ(c2.name, "pemrix");
+    EXPECT_EQ(c2.class_flags, 2u);
+    EXPECT_STREQ(c2.sub_categories, "Fx|Filter");
+    EXPECT_STREQ(c2.vendor, "zorvik");
+    EXPECT_STREQ(c2.version, "1.0.1");
+    EXPECT_STREQ(c2.sdk_version, "VST 3.6.14");
+
+    ASSERT_EQ(f->getClassInfoUnicode(0, &cw), kResultOk);
+    EXPECT_EQ(std::memcmp(cw.cid, kClassId.data(), 16), 0);
+    EXPECT_EQ(cw.cardinality, 0x7FFFFFFF);
+    EXPECT_STREQ(cw.category, "Audio Module Class");
+    EXPECT_EQ(u16(cw.name), u"pemrix");
+    EXPECT_EQ(cw.class_flags, 2u);
+    EXPECT_STREQ(cw.sub_categories, "Fx|Filter");
+    EXPECT_EQ(u16(cw.vendor), u"zorvik");
+    EXPECT_EQ(u16(cw.version), u"1.0.1");
+    EXPECT_EQ(u16(cw.sdk_version), u"VST 3.6.14");
+}
+
+TEST_F(PemrixVst3, CreateInstanceRefusalsAndTheNineInterfaces) {
+    IPluginFactory3* f = lib_->factory();
+    void* obj = nullptr;
+    EXPECT_EQ(f->createInstance(nullptr, tuid(kIComponentIid), &obj), kInvalidArgument);
+    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(kIComponentIid), nullptr), kInvalidArgument);
+    Uid other = kClassId;
+    other[15] = 1;
+    obj = &other;
+    EXPECT_EQ(f->createInstance(tuid(other), tuid(kIComponentIid), &obj), kInvalidArgument);
+    EXPECT_EQ(obj, &other);  // left untouched
+    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(kIPluginFactoryIid), &obj), kInvalidArgument);
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(kIPlugViewIid), &obj), kInvalidArgument);
+    EXPECT_EQ(obj, nullptr);
+
+    const Uid* nine[] = {&kFUnknownIid,  &kIPluginBaseIid, &kIComponentIid, &kIEditControllerIid,
+                         &kIAudioProcessorIid, &kIMidiMappingIid, &kINoteExpressionControllerIid,
+                         &kIProcessContextRequirementsIid, &kIUnitInfoIid};
+    for (const Uid* iid : nine) {
+        obj = nullptr;
+        ASSERT_EQ(f->createInstance(tuid(kClassId), tuid(*iid), &obj), kResultOk);
+        ASSERT_NE(obj, nullptr);
+        auto* unknown = static_cast<FUnknown*>(obj);
+        // The caller holds the only reference.
+        EXPECT_EQ(unknown->addRef(), 2u);
+        unknown->release();
+        // Every interface reaches every other one of the same object.
+        for (const Uid* other_iid : nine) {
+            void* again = nullptr;
+            ASSERT_EQ(unknown->queryInterface(tuid(*other_iid), &again), kResultOk);
+            static_cast<FUnknown*>(again)->release();
+        }
+        void* none = &obj;
+        EXPECT_EQ(unknown->queryInterface(tuid(kIPluginFactoryIid), &none), kNoInterface);
+        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(unknown->release(), 0u);
+    }
+}
+
+TEST_F(PemrixVst3, BusesFollowTheLayout) {
+    Vst3Instance inst(*lib_);
+    ASSERT_TRUE(inst.ok());
+    IComponent* c = inst.component;
+    EXPECT_EQ(c->getBusCount(kAudio, kInput), 2);
+    EXPECT_EQ(c->getBusCount(kAudio, kOutput), 1);
+    EXPECT_EQ(c->getBusCount(kEvent, kInput), 1);
+    EXPECT_EQ(c->getBusCount(kEvent, kOutput), 0);
+    BusInfo bus{};
+    EXPECT_EQ(c->getBusInfo(kAudio, kInput, 2, bus), kInvalidArgument);
+    EXPECT_EQ(c->getBusInfo(kAudio, kOutput, 1, bus), kInvalidArgument);
+    ASSERT_EQ(c->getBusInfo(kEvent, kInput, 0, bus), kResultOk);
+    EXPECT_EQ(u16(bus.name), u"Note Input");
+
+    for (uint32_t n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        SpeakerArrangement arr = n == 1 ? kSpeakerMono : (SpeakerArrangement(1) << n) - 1;
+        SpeakerArrangement ins[2] = {arr, arr};
+        ASSERT_EQ(inst.processor->setBusArrangements(ins, 2, &arr, 1), kResultOk);
+        SpeakerArrangement got = 0;
+        ASSERT_EQ(inst.processor->getBusArrangement(kOutput, 0, got), kResultOk);
+        EXPECT_EQ(got, arr);
+        ASSERT_EQ(c->getBusInfo(kAudio, kInput, 0, bus), kResultOk);
+        EXPECT_EQ(bus.channel_count, int32_t(n));
+        EXPECT_EQ(bus.bus_type, kMain);
+        EXPECT_EQ(u16(bus.name), u"Input");
+        ASSERT_EQ(c->getBusInfo(kAudio, kInput, 1, bus), kResultOk);
+        EXPECT_EQ(bus.channel_count, int32_t(n));
+        EXPECT_EQ(bus.bus_type, kAux);
+        EXPECT_EQ(u16(bus.name), u"CV");
+        ASSERT_EQ(c->getBusInfo(kAudio, kOutput, 0, bus), kResultOk);
+        EXPECT_EQ(bus.channel_count, int32_t(n));
+        EXPECT_EQ(u16(bus.name), u"Output");
+    }
+    // No layout has 9 channels or differing counts; and none is chosen while active.
+    SpeakerArrangement nine = 0x1ff, two = kSpeakerStereo, mono = kSpeakerMono;
+    EXPECT_EQ(inst.processor->setBusArrangements(&nine, 1, &nine, 1), kResultFalse);
+    EXPECT_EQ(inst.processor->setBusArrangements(&two, 1, &mono, 1), kResultFalse);
+    ASSERT_EQ(inst.processor->setBusArrangements(&two, 1, &two, 1), kResultOk);
+    ASSERT_TRUE(inst.activate(48000.0, 64));
+    EXPECT_EQ(inst.processor->setBusArrangements(&mono, 1, &mono, 1), kResultFalse);
+    EXPECT_EQ(inst.processor->canProcessSampleSize(kSample32), kResultTrue);
+    EXPECT_EQ(inst.processor->canProcessSampleSize(kSample64), kResultFalse);
+}
+
+TEST_F(PemrixVst3, PassThroughIsBitExactForEveryLayout) {
+    constexpr int32_t kFrames = 300;  // longer than the block size given at setup
+    for (uint32_t n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        Vst3Instance inst(*lib_);
+        SpeakerArrangement arr = n == 1 ? kSpeakerMono : (SpeakerArrangement(1) << n) - 1;
+        SpeakerArrangement ins[2] = {arr, arr};
+        ASSERT_EQ(inst.processor->setBusArrangements(ins, 2, &arr, 1), kResultOk);
+        ASSERT_TRUE(inst.activate(44100.0, 128));
+        const int32_t ch = int32_t(n);
+        Signal in(n, kFrames, n), aux(n, kFrames, 50 + n);
+        auto out = in.zeros();
+        EXPECT_EQ(inst.process(in.ptrs(), ch, out.ptrs(), ch, aux.ptrs(), ch, kFrames), kResultOk);
+        EXPECT_TRUE(out.same_bits(in));
+        out = in.zeros();
+        EXPECT_EQ(inst.process(in.ptrs(), ch, out.ptrs(), ch, nullptr, 0, kFrames, nullptr, false), kResultOk);
+        EXPECT_TRUE(out.same_bits(in));
+        out = in.zeros();
+        EXPECT_EQ(inst.process(in.ptrs(), ch, out.ptrs(), ch, nullptr, 0, kFrames), kResultOk);
+        EXPECT_TRUE(out.same_bits(in));
+        Signal io = in;
+        EXPECT_EQ(inst.process(io.ptrs(), ch, io.ptrs(), ch, aux.ptrs(), ch, kFrames), kResultOk);
+        EXPECT_TRUE(io.same_bits(in));
+        EXPECT_EQ(inst.process(io.ptrs(), ch, io.ptrs(), ch, aux.ptrs(), ch, 0), kResultOk);
+    }
+}
+
+TEST_F(PemrixVst3, ActivationNeedsAUsableSampleRate) {
+    Vst3Instance inst(*lib_);
+    EXPECT_EQ(inst.component->setActive(true), kResultFalse);  // no setupProcessing yet
+    EXPECT_FALSE(inst.activate(std::nan(""), 64));
+    EXPECT_FALSE(inst.activate(-1.0, 64));
+    EXPECT_TRUE(inst.activate(48000.0, 64));
+}
+
+TEST_F(PemrixVst3, StateIsTheJsonDocumentAlone) {
+    Vst3Instance a(*lib_);
+    auto bytes = a.save_state();
+    ASSERT_TRUE(bytes);
+    const std::string doc(bytes->begin(), bytes->end());
+    EXPECT_EQ(doc.rfind("{\"version\":\"1.0.1\",\"params\":{", 0), 0u) << doc;
+    EXPECT_EQ(a.component->getState(nullptr), kInvalidArgument);
+
+    Vst3Instance b(*lib_);
+    EXPECT_EQ(b.load_state(*bytes), kResultOk);
+    ASSERT_TRUE(b.activate(48000.0, 64));
+    EXPECT_EQ(b.load_state(*bytes), kResultOk);
+    EXPECT_EQ(b.component->setState(nullptr), kInvalidArgument);
+    EXPECT_EQ(b.load_state({'{'}), kResultFalse);
+    const std::string no_fields = R"({"params":{}})";
+    EXPECT_EQ(b.load_state({no_fields.begin(), no_fields.end()}), kResultFalse);
+
+    // Read from the current position to the end.
+    std::vector<uint8_t> prefixed = {'x', 'y'};
+    prefixed.insert(prefixed.end(), bytes->begin(), bytes->end());
+    MemoryStream s(prefixed);
+    int64_t pos = 0;
+    s.seek(2, IBStream::kSeekSet, &pos);
+    EXPECT_EQ(b.component->setState(&s), kResultOk);
+    // A stream that cannot seek, or that holds fewer bytes than it claims.
+    MemoryStream no_seek(*bytes);
+    no_seek.fail_seek_ = true;
+    EXPECT_EQ(b.component->setState(&no_seek), kResultFalse);
+    MemoryStream short_stream(*bytes);
+    short_stream.claimed_extra_ = 10;
+    EXPECT_EQ(b.component->setState(&short_stream), kResultFalse);
+    MemoryStream huge(*bytes);
+    huge.claimed_extra_ = int64_t(1) << 40;
+    EXPECT_EQ(b.component->setState(&huge), kResultFalse);
+}
+
+}  // namespace
