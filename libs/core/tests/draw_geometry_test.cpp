@@ -217,7 +217,9 @@ TEST(PolylineArc, ChordsFollowTheCircle) {
     EXPECT_GT(full.front().x1, 100.0f);  // clockwise on the screen: to the right first
     for (std::size_t i = 0; i < full.size(); ++i) {
         const Segment& s = full[i];
-        if (i > 0) EXPECT_EQ(s.x0, full[i - 1].x1);
+        if (i > 0) {
+            EXPECT_EQ(s.x0, full[i - 1].x1);
+        }
         EXPECT_NEAR(std::hypot(s.x1 - 100, s.y1 - 50), 10.0f, 1e-3f);
         // Sagitta: the chord's middle lies at most 0.1 inside the circle.
         EXPECT_LE(10.0f - std::hypot((s.x0 + s.x1) / 2 - 100, (s.y0 + s.y1) / 2 - 50), 0.1f + 1e-4f);

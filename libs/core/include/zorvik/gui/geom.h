@@ -16,6 +16,9 @@ using tessaline::types::Float;
 using tessaline::types::Float2;
 using tessaline::types::Float4;
 
+// A half sweep whose cosine lies below this is a full ring.
+static constexpr float kRingCosine = -0.9999f;
+
 // Signed distance from p to a box of half size b centred on the origin whose
 // corners are rounded with radius r (negative inside).
 Float round_rect(Float2 p, Float2 half_size, Float radius);

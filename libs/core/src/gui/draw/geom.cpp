@@ -74,7 +74,10 @@ Float arc_distance(Float2 p, Float radius, Float sine, Float cosine, Float half_
     const Float2 e(half_sine, -half_cosine);
     const Float to_circle = (q.len() - radius).abs();
     const Float to_end = (q - e * radius).len();
-    return select(gt(e.y() * qx, e.x() * qy), to_circle, to_end);
+    const Float to_arc = select(gt(e.y() * qx, e.x() * qy), to_circle, to_end);
+    // A full ring has both ends at its bottom; the angle test alone would
+    // also send the fold line through its top (q.x = 0) to the ends.
+    return select(gt(Float::from(kRingCosine), half_cosine), to_circle, to_arc);
 }
 
 Bounds box_bounds(float cx, float cy, float w, float h, float sine, float cosine) {
@@ -84,7 +87,7 @@ Bounds box_bounds(float cx, float cy, float w, float h, float sine, float cosine
 }
 
 Bounds arc_bounds(float cx, float cy, float r, float w, float sn, float cs, float sh, float ch) {
-    if (ch < -0.9999f) {
+    if (ch < kRingCosine) {
         const float reach = r + w / 2.0f + 1.0f;
         return pixel_bounds(cx - reach, cy - reach, cx + reach, cy + reach);
     }

@@ -107,9 +107,9 @@ Segment to_device(Segment s, float scale) {
 Float sdf2_segment(Float2 p, Float2 a, Float2 b) {
     const Float2 ba = b - a;
     const Float2 pa = p - a;
-    // A zero-length segment (a point, or an empty slot) would divide 0 by 0;
-    // the floor keeps it a point at a.
-    const Float h = clamp(dot(pa, ba) / max(dot(ba, ba), Float::from(1e-12f)), 0.0f, 1.0f);
+    // A zero-length segment (a point, or an empty slot) divides 0 by 0; the
+    // clamp's min and max take the bound, leaving the point a.
+    const Float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0f, 1.0f);
     const Float2 q = pa - ba * h;
     return dot(q, q);
 }
