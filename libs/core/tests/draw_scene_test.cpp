@@ -259,6 +259,32 @@ TEST_F(Scene, TextAtTwoSizes) {
     EXPECT_EQ(alpha(cx, static_cast<int>(large_box.y1) + 1), 0);
 }
 
+TEST_F(Scene, RotatedTextAtScaleTwo) {
+    // Turned clockwise by 90 degrees: the pen runs down the screen.
+    text::TextOptions options;
+    options.x = 40;
+    options.y = 4;
+    options.size = 12;
+    options.rotation = 90;
+    text::Rect box{};
+    frame([&] { box = text::text(kWhite, "HIT", options); }, 2.0f);
+    const text::Rect measured = text::text_measure("HIT", options);
+    EXPECT_NEAR(box.x0, measured.x0, 1e-4f);
+    EXPECT_NEAR(box.y0, measured.y0, 1e-4f);
+    EXPECT_NEAR(box.x1, measured.x1, 1e-4f);
+    EXPECT_NEAR(box.y1, measured.y1, 1e-4f);
+    EXPECT_GT(box.y1 - box.y0, 1.5f * (box.x1 - box.x0));
+    const auto drawn = ink(16);
+    ASSERT_TRUE(drawn);
+    const auto [left, top, right, bottom] = *drawn;
+    EXPECT_GE(left, std::floor(2 * box.x0));
+    EXPECT_GE(top, std::floor(2 * box.y0));
+    EXPECT_LE(right, std::ceil(2 * box.x1));
+    EXPECT_LE(bottom, std::ceil(2 * box.y1));
+    EXPECT_GT(static_cast<float>(bottom - top), 0.7f * 2 * (box.y1 - box.y0));
+    EXPECT_GT(static_cast<float>(right - left), 0.4f * 2 * (box.x1 - box.x0));
+}
+
 TEST_F(Scene, EmptyTextIsAnEmptyRectangleAtTheAnchor) {
     text::TextOptions options;
     options.x = 12;
