@@ -17,6 +17,7 @@
 #include "zorvik/gui/brush.h"
 #include "zorvik/gui/draw_target.h"
 #include "zorvik/gui/encode.h"
+#include "zorvik/gui/geom.h"
 
 namespace zorvik::gui::polyline {
 
@@ -83,7 +84,7 @@ struct ShaderPolyline {
     void write(tessaline::data::ShaderDataWriter& w) const { tessaline::data::write(w, width, brush, segments); }
     static Float4 draw(const tessaline::shader::DrawContext<ShaderPolyline>& c) {
         const Float m = polyline_coverage(c.position, c.bounds, c.vars.width, c.vars.segments);
-        return B::mask_color(c.position, c.vars.brush) * Float4(1.0f, 1.0f, 1.0f, m);
+        return geom::paint<B>(c.position, c.vars.brush, m);
     }
 };
 

@@ -69,7 +69,7 @@ struct ShaderGlyph {
         const Vars& v = c.vars;
         const auto a = glyph_coverage(c.position, tessaline::types::Float2(v.x, v.y), v.size, v.sine, v.cosine,
                                       v.box, v.atlas);
-        return B::mask_color(c.position, v.brush) * tessaline::types::Float4(1.0f, 1.0f, 1.0f, a);
+        return geom::paint<B>(c.position, v.brush, a);
     }
 };
 
