@@ -90,7 +90,7 @@ TEST(BrushSolid, LerpsInSquaredSpace) {
     const BrushSolid a{12, 200, 77, 255}, b{250, 3, 140, 0};
     EXPECT_EQ(BrushSolid::lerp(a, b, 0.0f), a);
     EXPECT_EQ(BrushSolid::lerp(b, a, 0.0f), b);
-    // sqrt(0.25·(1 − 0.25²)·... per channel: white to black at t = 0.75 leaves sqrt(0.25)·255 = 127.5.
+    // White to black at t = 0.75: sqrt((0 − 1)·0.75 + 1)·255 = 127.5, truncated.
     EXPECT_EQ(BrushSolid::lerp(white, black, 0.75f), (BrushSolid{127, 127, 127, 127}));
     // Beyond the ends the radicand turns negative and the channel reads 0, or saturates.
     EXPECT_EQ(BrushSolid::lerp(white, black, 2.0f), (BrushSolid{0, 0, 0, 0}));
