@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clap_host.h"
+#include "default_state.h"
 #include "signal.h"
 #include "vst3_host.h"
 
@@ -78,15 +79,7 @@ double changed_normalized(size_t i) {
     return r.default_normalized == 0.0 ? 1.0 : 0.0;
 }
 
-// The default document: members by id in byte order, floats as the shortest
-// decimal of the f32 (whole numbers keep ".0"), enumerations by index.
-constexpr std::string_view kDefaultDocument =
-    R"({"version":"1.0.1","params":{)"
-    R"("ch":{"i32":0},"di":{"i32":0},"dr":{"f32":1.0},"drcv":{"f32":0.0},"fr":{"f32":1000.0},)"
-    R"("frcv":{"f32":0.0},"ga":{"f32":1.0},"gacv":{"f32":0.0},"ki":{"f32":0.0},"kicv":{"f32":0.0},)"
-    R"("mix":{"f32":1.0},"moam":{"f32":1.0},"moatk":{"f32":10.0},"mofr":{"f32":10.0},"mofrsy":{"i32":0},)"
-    R"("morel":{"f32":100.0},"moty":{"i32":6},"re":{"f32":0.0},"recv":{"f32":0.0},"safety":{"bool":true},)"
-    R"("xsmpl":{"i32":1}},"fields":{}})";
+using pemrix::testing::default_document;
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -236,7 +229,7 @@ TEST_F(ClapParams, EventsApplyBeforeTheBlockAndNanIsIgnored) {
 TEST_F(ClapParams, DefaultStateIsTheLengthAndTheDocument) {
     const auto bytes = inst_->save_state();
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, clap_framed(kDefaultDocument));
+    EXPECT_EQ(*bytes, clap_framed(default_document));
 }
 
 TEST_F(ClapParams, ChangedStateRestoresEveryValueIntoAFreshInstance) {
@@ -381,7 +374,7 @@ TEST_F(Vst3Params, ChangesApplyBeforeTheBlockAndNanIsIgnored) {
 }
 
 TEST_F(Vst3Params, DefaultStateIsTheDocumentAlone) {
-    EXPECT_EQ(inst_->save_state(), bytes_of(kDefaultDocument));
+    EXPECT_EQ(inst_->save_state(), bytes_of(default_document));
 }
 
 TEST_F(Vst3Params, ChangedStateRestoresEveryValueIntoAFreshInstance) {
