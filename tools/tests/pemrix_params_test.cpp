@@ -2,6 +2,7 @@
 // presentation, texts both ways, host changes, and the stored state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -71,12 +72,22 @@ const Row& row(std::string_view id) { return kRows[index(id)]; }
 double clap_scale(const Row& r) { return r.steps > 0 ? r.steps : 1.0; }
 
 // A changed value for every parameter, as a normalised value: distinct values
-// for the continuous ones (so two parameters swapped would show), the far end
-// of the range from the default for the stepped ones.
+// for the continuous ones (so two parameters swapped would show), a step next
+// to the default for the stepped ones, inner steps where there are any.
 double changed_normalized(size_t i) {
     const Row& r = kRows[i];
     if (r.steps == 0) return 0.05 + 0.04 * double(i);
-    return r.default_normalized == 0.0 ? 1.0 : 0.0;
+    const double step = std::round(r.default_normalized * r.steps);
+    return (step == 0.0 ? std::max(r.steps - 1, 1) : step - 1.0) / r.steps;
+}
+
+// A CLAP value against the normalised value it should show: stepped
+// parameters report whole steps exactly, as hosts count them.
+void expect_clap_value(double got, const Row& r, double normalized) {
+    if (r.steps > 0)
+        EXPECT_EQ(got, std::round(normalized * r.steps)) << r.id;
+    else
+        EXPECT_NEAR(got, normalized, 1e-6) << r.id;
 }
 
 using pemrix::testing::default_document;
@@ -174,7 +185,7 @@ TEST_F(ClapParams, EveryParameterAsTheHostSeesIt) {
         EXPECT_STREQ(info.module, "");
         EXPECT_EQ(info.min_value, 0.0);
         EXPECT_EQ(info.max_value, clap_scale(r));
-        EXPECT_NEAR(info.default_value, r.default_normalized * clap_scale(r), 1e-6);
+        expect_clap_value(info.default_value, r, r.default_normalized);
         const uint32_t wanted = clap::kParamIsAutomatable | clap::kParamIsModulatable;
         EXPECT_EQ(info.flags & wanted, wanted);
         EXPECT_EQ((info.flags & clap::kParamIsStepped) != 0, r.steps > 0);
@@ -196,7 +207,7 @@ TEST_F(ClapParams, TextsBothWays) {
         const bool accepted = params_->text_to_value(p, r.hash, c.typed, &v);
         ASSERT_EQ(accepted, c.normalized.has_value());
         if (!accepted) continue;
-        EXPECT_NEAR(v, *c.normalized * clap_scale(r), 1e-6);
+        expect_clap_value(v, r, *c.normalized);
         EXPECT_EQ(text(r.hash, v), c.shown);
     }
     char buf[64];
@@ -211,7 +222,7 @@ TEST_F(ClapParams, EventsApplyBeforeTheBlockAndNanIsIgnored) {
     Signal s(2, 64, 1);
     ASSERT_EQ(inst_->process(s.ptrs(), 2, s.ptrs(), 2, nullptr, 0, 64, &ev), clap::kProcessContinue);
     const auto got = values(*inst_);
-    for (size_t i = 0; i < kCount; ++i) EXPECT_NEAR(got[i], changed_normalized(i) * clap_scale(kRows[i]), 1e-6) << kRows[i].id;
+    for (size_t i = 0; i < kCount; ++i) expect_clap_value(got[i], kRows[i], changed_normalized(i));
 
     // A NaN, an unknown id, a value past the range (clamped) and a modulation (leaves the value).
     ev.clear();
