@@ -89,6 +89,12 @@ bool pressed(Actions a) {
 }
 bool released(Action a) { return read([&](Engine& e) { return e.input.none_of(a) && e.input_prev.any_of(a); }, false); }
 
+Clock::time_point now() {
+    return visit([](Live& l) { return l.engine->clock(); }, [](MeasureCells&) { return Clock::now(); },
+                 [] { return Clock::now(); });
+}
+uint64_t frame_number() { return read([](Engine& e) { return e.frames_ended; }, uint64_t{0}); }
+
 void edit_param(const framework::FloatParam& param, float value) { edit(param, value); }
 void edit_param(const framework::IntParam& param, int32_t value) { edit(param, static_cast<float>(value)); }
 void edit_param(const framework::BoolParam& param, bool value) { edit(param, value ? 1.0f : 0.0f); }

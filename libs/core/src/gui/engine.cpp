@@ -158,6 +158,7 @@ void Engine::end_frame() {
     input.remove(Action::MouseMove | Action::DoubleClick);
     scroll = {};
     cursor_requested = cursor::arrow;
+    ++frames_ended;
 
     size_t kept = 0;
     for (size_t i = 0; i < edits.size(); ++i) {

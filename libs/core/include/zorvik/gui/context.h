@@ -94,6 +94,11 @@ void open_url(std::string_view url);
 bool active(Actions a);    // any of a held now
 bool pressed(Actions a);   // any of a held now and none of a held in the previous frame
 bool released(Action a);   // not held now, held in the previous frame
+// The engine's clock in a frame; the steady clock otherwise.
+Clock::time_point now();
+// Frames ended so far in this window (0 outside a frame): consecutive frames
+// differ by one, so a widget can tell that it was not drawn in between.
+uint64_t frame_number();
 
 // Parameter gestures. In a measurement edits are dropped and reads give the
 // parameter's own value.

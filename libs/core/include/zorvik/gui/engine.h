@@ -39,6 +39,8 @@ inline constexpr uint8_t resize_vertical = 28;
 inline constexpr uint8_t resize_diagonal = 29;  // lower left to upper right
 }  // namespace cursor
 
+using ClockFn = Clock::time_point (*)();
+
 // The user zoom the editor allows; requests outside are clamped.
 inline constexpr float user_scale_min = 0.5f;
 inline constexpr float user_scale_max = 4.0f;
@@ -115,6 +117,9 @@ public:
     RendererPtr renderer{nullptr, nullptr};
     EditorState state;
     desktop::Spawn url_spawn = desktop::spawn_process;
+    // The widgets' timers (click-to-step, wheel bursts) read the time here.
+    ClockFn clock = &Clock::now;
+    uint64_t frames_ended = 0;  // counts end_frame calls: tells widgets whether they missed a frame
 };
 
 }  // namespace zorvik::gui
