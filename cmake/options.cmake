@@ -9,10 +9,11 @@ if(PEMRIX_SANITIZE)
   target_link_options(pemrix_options INTERFACE -fsanitize=${PEMRIX_SANITIZE})
 endif()
 
-# pemrix_test(NAME SOURCES... LIBS ...): one GoogleTest program registered with CTest.
+# pemrix_test(NAME SOURCES... LIBS ... [LABELS ...] [LOCKS ...]): one GoogleTest program registered
+# with CTest. LOCKS names shared resources (such as the X pointer) its tests never use concurrently with others.
 function(pemrix_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pemrix_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" RESOURCE_LOCK "${T_LOCKS}")
 endfunction()
