@@ -258,6 +258,35 @@ TEST_F(ClapEditor, AParentThatIsGoneFailsTheCallAndTheHostCarriesOn) {
     gui_->destroy(p);
 }
 
+// Run by its own CTest entry with Mesa told to offer no more than GL 3.2.
+TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
+    if (!std::getenv("MESA_GL_VERSION_OVERRIDE")) GTEST_SKIP() << "needs an old GL forced";
+    const clap::Plugin* p = inst_->plugin();
+    const size_t threads = entries("/proc/self/task");
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    EXPECT_FALSE(attach());
+    EXPECT_TRUE(desk_.children(parent_).empty());
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));  // measured again: no window counts as open
+    EXPECT_EQ(w, 499u);
+    gui_->destroy(p);
+    EXPECT_EQ(entries("/proc/self/task"), threads);
+
+    vst3::IPlugView* view = nullptr;
+    {
+        Vst3Library vst(PEMRIX_VST3_PATH);
+        ASSERT_TRUE(vst.ok());
+        Vst3Instance vi(vst);
+        ASSERT_TRUE(vi.ok());
+        view = vi.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
+                  vst3::kResultFalse);
+        EXPECT_EQ(view->release(), 0u);
+    }
+    EXPECT_TRUE(desk_.children(parent_).empty());
+}
+
 // ---- VST3 ----
 
 class Vst3Editor : public EditorHost {

@@ -167,7 +167,7 @@ EditorCloserImpl::~EditorCloserImpl() {
         // Once the window thread has entered a frame after the swap, no frame
         // is drawing and none will; a thread that has stopped delivering
         // frames is not waited for beyond the bound.
-        if (!window_.wait_until([this] { return state_.closed_seen(); }, close_wait))
+        if (!window_.wait_until([this] { return state_.closed_seen(); }, close_wait) && window_.is_open())
             framework::log(framework::LogLevel::Warn, "the editor window did not answer the close in time");
     }
     window_.close();
