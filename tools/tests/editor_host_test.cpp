@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,20 @@ protected:
         desk_.sync();
     }
 
+    // `cycle` opens the editor, waits for a drawn frame and closes it: after
+    // each, no window or X connection is left, and after all no thread or descriptor.
+    void expect_fifty_cycles_leave_nothing(const std::function<bool()>& cycle) {
+        ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
+        const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(cycle()) << i;
+            ASSERT_TRUE(desk_.children(parent_).empty()) << i;
+            ASSERT_EQ(desk_.own_connections(), 1) << i;
+        }
+        EXPECT_EQ(entries("/proc/self/task"), threads);
+        EXPECT_EQ(entries("/proc/self/fd"), fds);
+    }
+
     XDesk desk_;
     uint64_t parent_ = 0;
 };
@@ -120,6 +135,8 @@ protected:
         const clap::Window w{clap::kWindowApiX11, {static_cast<unsigned long>(parent_)}};
         return gui_->set_parent(inst_->plugin(), &w);
     }
+    // Creates the editor in the parent and waits for its first drawn frame.
+    bool open_drawn() { return gui_->create(inst_->plugin(), "x11", false) && attach() && drawn_child() != 0; }
     // Flushes on this (the main) thread until the host has seen a gesture end.
     std::vector<clap::EventParamValue> flush_until_end() {
         std::vector<clap::EventParamValue> got;
@@ -182,11 +199,9 @@ TEST_F(ClapEditor, TheHostScaleIsAnsweredFalseAndScalesTheSize) {
     gui_->destroy(p);
 }
 
-TEST_F(ClapEditor, ADragReachesTheHostAsOneGestureThroughTheMainThreadsFlush) {
+TEST_F(ClapEditor, DragsAndDoubleClicksReachTheHostAsGesturesThroughTheMainThreadsFlush) {
     const clap::Plugin* p = inst_->plugin();
-    ASSERT_TRUE(gui_->create(p, "x11", false));
-    ASSERT_TRUE(attach());
-    ASSERT_NE(drawn_child(), 0u);
+    ASSERT_TRUE(open_drawn());
 
     // 40 units down the bar take the mix from 1.0 to 0.9.
     drag(80, 300, 40);
@@ -209,16 +224,11 @@ TEST_F(ClapEditor, ADragReachesTheHostAsOneGestureThroughTheMainThreadsFlush) {
     }
     desk_.sync();
     EXPECT_NEAR(check_gesture(flush_until_end()), 1.0, 1e-6);
-    gui_->destroy(p);
-}
 
-TEST_F(ClapEditor, ClosingDuringAGestureEndsIt) {
-    const clap::Plugin* p = inst_->plugin();
-    ASSERT_TRUE(gui_->create(p, "x11", false));
-    ASSERT_TRUE(attach());
-    ASSERT_NE(drawn_child(), 0u);
+    // Closing during a gesture ends it.
+    const int asked = inst_->calls().request_flush;
     drag(80, 300, 20);
-    ASSERT_TRUE(eventually([&] { return inst_->calls().request_flush > 0; }));
+    ASSERT_TRUE(eventually([&] { return inst_->calls().request_flush > asked; }));
     gui_->destroy(p);  // well within the frames a gesture stays open
     EventList events;
     params_->flush(p, events.input(), events.output());
@@ -228,21 +238,12 @@ TEST_F(ClapEditor, ClosingDuringAGestureEndsIt) {
 TEST_F(ClapEditor, FiftyOpensAndClosesLeaveNothingBehind) {
     const clap::Plugin* p = inst_->plugin();
     auto cycle = [&] {
-        if (!gui_->create(p, "x11", false) || !attach()) return false;
-        const bool drew = drawn_child() != 0;
+        const bool drew = open_drawn();
         EXPECT_EQ(desk_.own_connections(), 2);
         gui_->destroy(p);
         return drew;
     };
-    ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
-    const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(cycle()) << i;
-        ASSERT_TRUE(desk_.children(parent_).empty()) << i;
-        ASSERT_EQ(desk_.own_connections(), 1) << i;
-    }
-    EXPECT_EQ(entries("/proc/self/task"), threads);
-    EXPECT_EQ(entries("/proc/self/fd"), fds);
+    expect_fifty_cycles_leave_nothing(cycle);
 }
 
 TEST_F(ClapEditor, AParentThatIsGoneFailsTheCallAndTheHostCarriesOn) {
@@ -397,15 +398,7 @@ TEST_F(Vst3Editor, FiftyAttachesAndRemovalsLeaveNothingBehind) {
         close_view(view);
         return drew;
     };
-    ASSERT_TRUE(cycle());
-    const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(cycle()) << i;
-        ASSERT_TRUE(desk_.children(parent_).empty()) << i;
-        ASSERT_EQ(desk_.own_connections(), 1) << i;
-    }
-    EXPECT_EQ(entries("/proc/self/task"), threads);
-    EXPECT_EQ(entries("/proc/self/fd"), fds);
+    expect_fifty_cycles_leave_nothing(cycle);
 }
 
 }  // namespace
