@@ -45,6 +45,10 @@ Key to_gui(zw::Key k) {
 }
 
 // The window layer keeps its modifier bits in the order of the input flags.
+static_assert(zw::kAlt == Actions(Action::Alt).bits() && zw::kControl == Actions(Action::Control).bits() &&
+              zw::kMeta == Actions(Action::Meta).bits() && zw::kShift == Actions(Action::Shift).bits() &&
+              zw::kCapsLock == Actions(Action::CapsLock).bits() && zw::kNumLock == Actions(Action::NumLock).bits() &&
+              zw::kScrollLock == Actions(Action::ScrollLock).bits());
 Modifiers to_gui_modifiers(zw::Modifiers m) { return Actions::from_bits(m & modifier_actions.bits()); }
 
 zw::EventStatus to_window(EventStatus s) {
@@ -60,8 +64,7 @@ tessaline::opengl::GlLoader loader_of(zw::Window& window) {
     return [&window](const char* name) -> const void* { return window.get_proc_address(name); };
 }
 
-}  // namespace
-
+// The window system's event as the Engine takes it.
 Event to_gui_event(const window::Event& event, Clock::time_point now) {
     return std::visit(
         [&](const auto& e) -> Event {
@@ -94,6 +97,8 @@ Event to_gui_event(const window::Event& event, Clock::time_point now) {
         },
         event);
 }
+
+}  // namespace
 
 EditorImpl EditorState::open(UiBuilder builder) const {
     return EditorImpl(*this, std::make_shared<const UiBuilder>(std::move(builder)));

@@ -54,8 +54,6 @@ public:
         : window_(std::move(window)), state_(std::move(state)) {}
     ~EditorCloserImpl() override;
 
-    uint32_t x11_window() const { return window_.x11_window(); }
-
 private:
     window::WindowHandle window_;
     EditorState state_;
@@ -77,8 +75,5 @@ private:
     std::shared_ptr<const UiBuilder> builder_;
     std::optional<FrameFn> ui_frame_;  // built on the first frame; goes before the engine
 };
-
-// The window system's event as the Engine takes it.
-Event to_gui_event(const window::Event& event, Clock::time_point now);
 
 }  // namespace zorvik::gui
