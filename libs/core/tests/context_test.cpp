@@ -54,6 +54,10 @@ TEST(Context, LiveAccessorsConvertWindowUnits) {
         EXPECT_EQ(ctx::height(), 470.0f);
         EXPECT_EQ(ctx::mouse_x(), ctx::width());
         EXPECT_EQ(ctx::mouse_y(), ctx::height());
+        // The drawing primitives see the same frame.
+        EXPECT_EQ(draw_target::scale(), 3.0f);
+        EXPECT_EQ(draw_target::width(), 460.0f);
+        EXPECT_EQ(draw_target::height(), 470.0f);
     });
 }
 

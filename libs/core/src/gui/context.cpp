@@ -28,9 +28,17 @@ void edit(const framework::Param& param, float plain) {
 Scope::Scope(State& state) : previous_(current) {
     if (borrowed) fatal("gui context already borrowed");
     current = &state;
+    // The scale and the size in UI units stay fixed for a frame: a new user
+    // zoom takes effect when the frame ends.
+    const auto* live = std::get_if<Live>(&state);
+    target_ = DrawTarget{live ? live->renderer : nullptr, scale(), width(), height()};
+    previous_target_ = exchange_draw_target(&target_);
 }
 
-Scope::~Scope() { current = previous_; }
+Scope::~Scope() {
+    exchange_draw_target(previous_target_);
+    current = previous_;
+}
 
 Borrow::Borrow() : state_(current) {
     if (borrowed) fatal("gui context already borrowed");

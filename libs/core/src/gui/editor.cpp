@@ -127,7 +127,7 @@ std::unique_ptr<framework::EditorHandle> EditorImpl::spawn(const framework::Pare
             framework::log(framework::LogLevel::Error, "Failed to access window's GL context");
             return nullptr;
         }
-        const auto unusable = tessaline::OpenGl::check_context(loader_of(window));
+        const auto unusable = tessaline::opengl::OpenGl::check_context(loader_of(window));
         window.make_not_current();
         if (unusable) {
             framework::log(framework::LogLevel::Error, *unusable);
@@ -198,8 +198,8 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
     const uint32_t height = to_u32(std::ceil(engine_.window_size.y * k));
     if (!engine_.renderer) {
         // The window's context was checked when the window was built.
-        engine_.renderer = RendererPtr(new tessaline::OpenGl(loader_of(window), false),
-                                       [](tessaline::OpenGl* r) { delete r; });
+        engine_.renderer = RendererPtr(new tessaline::opengl::OpenGl(loader_of(window), false),
+                                       [](tessaline::opengl::OpenGl* r) { delete r; });
     }
     engine_.renderer->begin_pass(width, height);
     {

@@ -50,7 +50,8 @@ uint16_t to_pixel(float ui_units, float scale) {
 }
 
 // A rectangle in UI units.
-void rect(tessaline::OpenGl& gl, float left, float top, float right, float bottom, const Fill& fill, float scale) {
+void rect(tessaline::opengl::OpenGl& gl, float left, float top, float right, float bottom, const Fill& fill,
+          float scale) {
     gl.draw(fill, tessaline::Bounds{to_pixel(top, scale), to_pixel(left, scale), to_pixel(bottom, scale),
                                     to_pixel(right, scale)});
 }
@@ -77,7 +78,7 @@ void frame(PlugShared& shared) {
     context::visit(
         [&](context::Live& live) {
             if (!live.renderer) return;
-            tessaline::OpenGl& gl = *live.renderer;
+            tessaline::opengl::OpenGl& gl = *live.renderer;
             gl.register_<Fill>();
             rect(gl, 0.0f, 0.0f, canvas_width, canvas_height, background, scale);
             rect(gl, bar_left, bar_bottom - value * bar_span, bar_right, bar_bottom, bar, scale);

@@ -10,13 +10,14 @@
 
 #include "framework/params/params.h"
 #include "zorvik/gui/action.h"
+#include "zorvik/gui/draw_target.h"
 #include "zorvik/gui/engine.h"
 
 namespace zorvik::gui::context {
 
 struct Live {
     Engine* engine;
-    tessaline::OpenGl* renderer;  // null until the editor host has one
+    tessaline::opengl::OpenGl* renderer;  // null until the editor host has one
 };
 
 // What a measurement collects: the user zoom and the canvas size the UI asks for.
@@ -32,7 +33,8 @@ struct Measure {
 using State = std::variant<Live, Measure>;
 
 // Installs `state` as the thread's current context for the scope's lifetime
-// and puts the previous one back afterwards.
+// and puts the previous one back afterwards. The drawing primitives reach the
+// frame's renderer, scale and size through the drawing target installed here.
 class Scope {
 public:
     explicit Scope(State& state);
@@ -42,6 +44,8 @@ public:
 
 private:
     State* previous_;
+    DrawTarget target_;
+    DrawTarget* previous_target_;
 };
 
 // Exclusive access to the current context for one accessor; taking it twice on

@@ -15,12 +15,9 @@
 #include "zorvik/gui/editor_state.h"
 #include "zorvik/gui/event.h"
 
-namespace tessaline {
-namespace opengl {
+namespace tessaline::opengl {
 class OpenGl;
 }
-using opengl::OpenGl;
-}  // namespace tessaline
 
 namespace zorvik::gui {
 
@@ -31,7 +28,7 @@ struct Vec2 {
 
 // The renderer is created by the editor host on the first frame, which also
 // supplies how to release it (with the window's GL context current).
-using RendererPtr = std::unique_ptr<tessaline::OpenGl, void (*)(tessaline::OpenGl*)>;
+using RendererPtr = std::unique_ptr<tessaline::opengl::OpenGl, void (*)(tessaline::opengl::OpenGl*)>;
 
 // Cursor numbers the UI requests (the window layer maps them to shapes).
 namespace cursor {
