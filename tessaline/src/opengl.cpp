@@ -1,6 +1,7 @@
 #include "tessaline/opengl.h"
 
 #include <cstring>
+#include <expected>
 #include <string>
 
 #include "tessaline/atlas.h"
@@ -90,33 +91,57 @@ std::uint32_t GlProgram::create(const GlBindings& gl, std::string_view vertex,
   return program;
 }
 
+namespace {
+
+struct ContextLimits {
+  GLint major = 0;
+  GLint minor = 0;
+  GLint texture_buffer_size = 0;
+  GLint texture_size = 0;
+};
+
+// The context's version and limits, or why the renderer cannot use it.
+std::expected<ContextLimits, std::string> probe(const GlBindings& gl) {
+  drain_errors(gl);
+  static constexpr std::string_view kTooOld = "gl context is too old. target at least 3.3+";
+  ContextLimits c;
+  gl.glGetIntegerv(GL_MAJOR_VERSION, &c.major);
+  gl.glGetIntegerv(GL_MINOR_VERSION, &c.minor);
+  if (gl.glGetError() != GL_NO_ERROR) return std::unexpected(std::string(kTooOld));
+
+  GLint image_units = 0;
+  GLint combined_units = 0;
+  gl.glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &c.texture_buffer_size);
+  gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &c.texture_size);
+  gl.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &image_units);
+  gl.glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combined_units);
+  if (c.texture_buffer_size <= 0 || c.texture_size <= 0 || image_units <= 0 || combined_units <= 0) {
+    return std::unexpected(std::string(kTooOld));
+  }
+  if (c.major < 3 || (c.major == 3 && c.minor < 3)) {
+    return std::unexpected("gl context is too old (" + number_text(c.major) + "." +
+                           number_text(c.minor) + "). target at least 3.3+");
+  }
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::string> OpenGl::check_context(const GlLoader& loader) {
+  const auto limits = probe(GlBindings::load_from(loader));
+  if (limits) return std::nullopt;
+  return limits.error();
+}
+
 OpenGl::OpenGl(const GlLoader& loader, bool srgb, std::uint64_t max_stream_texels)
     : gl_(std::make_unique<GlBindings>(GlBindings::load_from(loader))) {
   const GlBindings& gl = *gl_;
-  drain_errors(gl);
-
-  static constexpr std::string_view kTooOld = "gl context is too old. target at least 3.3+";
-  GLint major = 0;
-  GLint minor = 0;
-  gl.glGetIntegerv(GL_MAJOR_VERSION, &major);
-  gl.glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (gl.glGetError() != GL_NO_ERROR) fatal(kTooOld);
-
-  GLint texture_buffer_size = 0;
-  GLint texture_size = 0;
-  GLint image_units = 0;
-  GLint combined_units = 0;
-  gl.glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texture_buffer_size);
-  gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture_size);
-  gl.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &image_units);
-  gl.glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combined_units);
-  if (texture_buffer_size <= 0 || texture_size <= 0 || image_units <= 0 || combined_units <= 0) {
-    fatal(kTooOld);
-  }
-  if (major < 3 || (major == 3 && minor < 3)) {
-    fatal("gl context is too old (" + number_text(major) + "." + number_text(minor) +
-          "). target at least 3.3+");
-  }
+  const auto limits = probe(gl);
+  if (!limits) fatal(limits.error());
+  const GLint major = limits->major;
+  const GLint minor = limits->minor;
+  const GLint texture_buffer_size = limits->texture_buffer_size;
+  const GLint texture_size = limits->texture_size;
 
   GlData& d = data_;
   d.major = major;

@@ -230,6 +230,8 @@ TEST_F(FakeGlDeathTest, ContextMustBeAtLeast33) {
     fake.major = c.major;
     fake.minor = c.minor;
     EXPECT_DEATH(make(), literally(c.message));
+    // The same verdict can be asked for without stopping.
+    EXPECT_EQ(OpenGl::check_context(fake_address), c.message);
   }
 }
 
@@ -237,11 +239,13 @@ TEST_F(FakeGlDeathTest, FailedQueriesAndLimitsStop) {
   const auto message = literally("gl context is too old. target at least 3.3+");
   fake.version_fails = true;
   EXPECT_DEATH(make(), message);
+  EXPECT_EQ(OpenGl::check_context(fake_address), "gl context is too old. target at least 3.3+");
   fake.version_fails = false;
   for (int i = 0; i < 4; ++i) {
     Fake saved = fake;
     fake.limits[i] = 0;
     EXPECT_DEATH(make(), message) << i;
+    EXPECT_EQ(OpenGl::check_context(fake_address), "gl context is too old. target at least 3.3+") << i;
     fake = saved;
   }
 }
@@ -249,6 +253,8 @@ TEST_F(FakeGlDeathTest, FailedQueriesAndLimitsStop) {
 TEST_F(FakeGl, NewerContextsAreAcceptedAndErrorsOfTheCreatorDiscarded) {
   fake.major = 4;
   fake.minor = 1;
+  fake.errors = {GL_INVALID_OPERATION, GL_INVALID_VALUE};
+  EXPECT_EQ(OpenGl::check_context(fake_address), std::nullopt);
   fake.errors = {GL_INVALID_OPERATION, GL_INVALID_VALUE};
   OpenGl gl = make();
   EXPECT_EQ(gl.data().major, 4);

@@ -1,6 +1,7 @@
 #pragma once
 // A small CLAP host for tests: loads a plug-in library (or takes an entry
 // record directly), creates instances and drives them as a DAW does.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,11 +59,12 @@ private:
     clap::OutputEvents out_{};
 };
 
+// Counted from any thread: an open editor calls from its own.
 struct HostCalls {
-    int request_flush = 0;
-    int request_resize = 0;
-    uint32_t resize_width = 0;
-    uint32_t resize_height = 0;
+    std::atomic<int> request_flush{0};
+    std::atomic<int> request_resize{0};
+    std::atomic<uint32_t> resize_width{0};
+    std::atomic<uint32_t> resize_height{0};
 };
 
 class ClapInstance {

@@ -114,14 +114,44 @@ tresult ParameterChanges::Queue::getPoint(int32_t index, int32_t& offset, ParamV
 
 tresult ComponentHandler::beginEdit(ParamID id) {
     edits.push_back({"begin", {id, 0.0}});
+    edit_threads.push_back(std::this_thread::get_id());
     return kResultOk;
 }
 tresult ComponentHandler::performEdit(ParamID id, ParamValue value) {
     edits.push_back({"perform", {id, value}});
+    edit_threads.push_back(std::this_thread::get_id());
     return kResultOk;
 }
 tresult ComponentHandler::endEdit(ParamID id) {
     edits.push_back({"end", {id, 0.0}});
+    edit_threads.push_back(std::this_thread::get_id());
+    return kResultOk;
+}
+
+tresult PlugFrame::queryInterface(const TUID iid, void** obj) {
+    const auto is = [&](const Uid& u) { return std::memcmp(iid, u.data(), u.size()) == 0; };
+    if (is(kIRunLoopIid)) {
+        *obj = static_cast<IRunLoop*>(this);
+        return kResultOk;
+    }
+    if (is(kIPlugFrameIid) || is(kFUnknownIid)) {
+        *obj = static_cast<IPlugFrame*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+tresult PlugFrame::resizeView(IPlugView*, ViewRect* rect) {
+    ++resizes;
+    if (rect) resized = *rect;
+    return kResultOk;
+}
+tresult PlugFrame::registerTimer(ITimerHandler* handler, uint64_t) {
+    timer = handler;
+    return kResultOk;
+}
+tresult PlugFrame::unregisterTimer(ITimerHandler* handler) {
+    if (handler == timer) timer = nullptr;
     return kResultOk;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,8 +115,31 @@ public:
     vst3::tresult restartComponent(int32_t) override { return vst3::kResultOk; }
 
     std::atomic<uint32_t> refs{1};
-    // "begin", "perform", "end" with the id and value
+    // "begin", "perform", "end" with the id and value, and the thread of each call
     std::vector<std::pair<std::string, std::pair<vst3::ParamID, double>>> edits;
+    std::vector<std::thread::id> edit_threads;
+};
+
+// The host's frame around a plug view, with a run loop whose timer the host
+// fires by hand (tick) on its UI thread.
+class PlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
+public:
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect* rect) override;
+    vst3::tresult registerEventHandler(vst3::IEventHandler*, int) override { return vst3::kResultFalse; }
+    vst3::tresult unregisterEventHandler(vst3::IEventHandler*) override { return vst3::kResultOk; }
+    vst3::tresult registerTimer(vst3::ITimerHandler* handler, uint64_t) override;
+    vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override;
+
+    void tick() {
+        if (timer) timer->onTimer();
+    }
+
+    vst3::ITimerHandler* timer = nullptr;
+    int resizes = 0;
+    vst3::ViewRect resized{};
 };
 
 class Vst3Instance {

@@ -1,5 +1,7 @@
 #include "plug.h"
 
+#include "ui/ui.h"
+#include "zorvik/gui/editor.h"
 #include "zorvik/harness/harness.h"
 
 namespace pemrix {
@@ -12,7 +14,10 @@ PlugShared::PlugShared() {
 
 Plug::Plug() : shared_(std::make_shared<PlugShared>()) {}
 
-std::unique_ptr<framework::HostEditor> Plug::editor(framework::TaskExecutor) { return nullptr; }
+std::unique_ptr<framework::HostEditor> Plug::editor(framework::TaskExecutor) {
+    return std::make_unique<zorvik::gui::EditorImpl>(
+        shared_->editor_state.open([shared = shared_] { return ui::ui(shared); }));
+}
 
 bool Plug::initialize(const framework::AudioLayout&, const framework::BufferConfig&) { return true; }
 

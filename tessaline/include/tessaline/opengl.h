@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -145,6 +146,10 @@ class OpenGl {
   // `max_stream_texels` caps the stream buffer (tests use small buffers).
   OpenGl(const GlLoader& loader, bool srgb,
          std::uint64_t max_stream_texels = GlData::kMaxStreamTexels);
+  // The message the constructor would stop with for the loader's current
+  // context, or nothing when the context is usable. For callers that must
+  // refuse an old context instead of stopping.
+  static std::optional<std::string> check_context(const GlLoader& loader);
   ~OpenGl();
   OpenGl(OpenGl&&) noexcept;
   OpenGl& operator=(OpenGl&&) noexcept;

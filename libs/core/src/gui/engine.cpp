@@ -39,13 +39,12 @@ std::optional<Action> key_action(Key k) {
     return std::nullopt;
 }
 
-// floor(v), at least 1; NaN gives 1.
+}  // namespace
+
 float window_axis(float v) {
     const float f = std::floor(v);
     return f >= 1.0f ? f : 1.0f;
 }
-
-}  // namespace
 
 float clamp_user_scale(float v) {
     if (std::isnan(v)) return 1.0f;

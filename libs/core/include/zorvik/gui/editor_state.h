@@ -4,10 +4,19 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
 namespace zorvik::gui {
+
+// The UI as the editor host runs it: the builder is called once per opened
+// window and once per size measurement, and returns the frame function,
+// which is called once per frame for the life of its window.
+using FrameFn = std::function<void()>;
+using UiBuilder = std::function<FrameFn()>;
+
+class EditorImpl;
 
 struct EditorInner {
     // (width, height) in logical units packed in one word, so readers never see half an update.
@@ -54,6 +63,10 @@ public:
     void set_closed_seen(bool seen) { inner_->closed_seen.store(seen, std::memory_order_release); }
 
     EditorInner& inner() const { return *inner_; }
+
+    // The editor object for the host, running `builder`'s UI (defined with the
+    // editor host, which links the window and the renderer).
+    EditorImpl open(UiBuilder builder) const;
 
 private:
     explicit EditorState(std::shared_ptr<EditorInner> inner) : inner_(std::move(inner)) {}

@@ -46,6 +46,8 @@ inline constexpr float user_scale_min = 0.5f;
 inline constexpr float user_scale_max = 4.0f;
 // NaN gives the neutral zoom 1.0.
 float clamp_user_scale(float v);
+// One axis of a window size: floor(v), at least 1; NaN gives 1.
+float window_axis(float v);
 
 class Engine {
 public:

@@ -1,0 +1,404 @@
+// The built plug-in's editor inside our CLAP and VST3 hosts, under an X
+// server: the window in the host's parent, its size, what it draws, pointer
+// input turned into parameter gestures on the host's threads, and repeated
+// opening and closing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clap_host.h"
+#include "framework/param.h"
+#include "vst3_host.h"
+#include "x_desk.h"
+
+using namespace testhost;
+using namespace std::chrono_literals;
+namespace vst3 = framework::vst3;
+
+namespace {
+
+// Where the parent window sits on the screen, and its size.
+constexpr int kParentX = 0, kParentY = 0;
+constexpr unsigned kParentSide = 600;
+
+// Colours of the plug-in's plain frame, and where they show (window units).
+constexpr uint32_t kBackground = 0x181c24;
+constexpr uint32_t kBadge = 0x285adc;
+constexpr uint32_t kBar = 0xe68c28;
+constexpr std::pair<int, int> kBackgroundAt{10, 10}, kBadgeAt{460, 40}, kBarAt{80, 440};
+
+const uint32_t kMixId = framework::param_hash("mix");
+
+// The plug-in and its preferences see a home of their own.
+class PrivateHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char dir[] = "/tmp/pemrix-editor-home-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        home_ = dir;
+        setenv("HOME", dir, 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override {
+        if (!home_.empty()) std::filesystem::remove_all(home_);
+    }
+
+private:
+    std::string home_;
+};
+[[maybe_unused]] auto* const home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
+
+class EditorHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!desk_.ok()) GTEST_SKIP() << "no X display";
+        // Away from the parent, so the frame draws no pointer marker.
+        desk_.move(kParentX + 1000, kParentY + 900);
+        parent_ = desk_.make_parent(kParentX, kParentY, kParentSide, kParentSide);
+    }
+    void TearDown() override {
+        if (parent_) desk_.destroy(parent_);
+    }
+
+    // The editor's one child window of the parent, once it has drawn.
+    uint64_t drawn_child() {
+        const auto kids = desk_.children(parent_);
+        if (kids.size() != 1) return 0;
+        const uint64_t child = kids[0];
+        if (!eventually([&] { return desk_.pixel(child, kBackgroundAt.first, kBackgroundAt.second) == kBackground; }))
+            return 0;
+        return child;
+    }
+
+    // A vertical drag of `dy` window units from (x, y) of the parent, in steps.
+    void drag(int x, int y, int dy) {
+        desk_.move(kParentX + x, kParentY + y);
+        desk_.sync();
+        std::this_thread::sleep_for(50ms);
+        desk_.button(1, true);
+        std::this_thread::sleep_for(50ms);
+        for (int step = 1; step <= 4; ++step) {
+            desk_.move(kParentX + x, kParentY + y + dy * step / 4);
+            std::this_thread::sleep_for(50ms);
+        }
+        desk_.button(1, false);
+        desk_.sync();
+    }
+
+    // `cycle` opens the editor, waits for a drawn frame and closes it: after
+    // each, no window or X connection is left, and after all no thread or descriptor.
+    void expect_fifty_cycles_leave_nothing(const std::function<bool()>& cycle) {
+        ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
+        const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(cycle()) << i;
+            ASSERT_TRUE(desk_.children(parent_).empty()) << i;
+            ASSERT_EQ(desk_.own_connections(), 1) << i;
+        }
+        EXPECT_EQ(entries("/proc/self/task"), threads);
+        EXPECT_EQ(entries("/proc/self/fd"), fds);
+    }
+
+    XDesk desk_;
+    uint64_t parent_ = 0;
+};
+
+// ---- CLAP ----
+
+class ClapEditor : public EditorHost {
+protected:
+    static void SetUpTestSuite() { lib_ = new ClapLibrary(PEMRIX_CLAP_PATH); }
+    static void TearDownTestSuite() { delete lib_; }
+    void SetUp() override {
+        EditorHost::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(lib_->ok()) << lib_->error();
+        inst_ = std::make_unique<ClapInstance>(*lib_, "zorvik.pemrix");
+        ASSERT_TRUE(inst_->ok());
+        gui_ = inst_->ext<clap::PluginGui>(clap::kExtGui);
+        params_ = inst_->ext<clap::PluginParams>(clap::kExtParams);
+        ASSERT_NE(gui_, nullptr);
+    }
+    void TearDown() override {
+        inst_.reset();
+        EditorHost::TearDown();
+    }
+
+    bool attach() {
+        const clap::Window w{clap::kWindowApiX11, {static_cast<unsigned long>(parent_)}};
+        return gui_->set_parent(inst_->plugin(), &w);
+    }
+    // Creates the editor in the parent and waits for its first drawn frame.
+    bool open_drawn() { return gui_->create(inst_->plugin(), "x11", false) && attach() && drawn_child() != 0; }
+    // Flushes on this (the main) thread until the host has seen a gesture end.
+    std::vector<clap::EventParamValue> flush_until_end() {
+        std::vector<clap::EventParamValue> got;
+        EventList events;
+        eventually([&] {
+            params_->flush(inst_->plugin(), events.input(), events.output());
+            got = events.pushed();
+            return !got.empty() && got.back().header.type == clap::kEventParamGestureEnd;
+        });
+        return got;
+    }
+    // One gesture on the mix: begin, at least one value, end; answers the last value.
+    static double check_gesture(const std::vector<clap::EventParamValue>& events) {
+        EXPECT_GE(events.size(), 3u);
+        if (events.size() < 3) return NAN;
+        EXPECT_EQ(events.front().header.type, clap::kEventParamGestureBegin);
+        EXPECT_EQ(events.back().header.type, clap::kEventParamGestureEnd);
+        for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].header.type, clap::kEventParamValue) << i;
+        for (const auto& e : events) EXPECT_EQ(e.param_id, kMixId);
+        return events[events.size() - 2].value;
+    }
+
+    static ClapLibrary* lib_;
+    std::unique_ptr<ClapInstance> inst_;
+    const clap::PluginGui* gui_ = nullptr;
+    const clap::PluginParams* params_ = nullptr;
+};
+ClapLibrary* ClapEditor::lib_ = nullptr;
+
+TEST_F(ClapEditor, OpensInTheParentAtItsSizeAndDrawsTheFrame) {
+    const clap::Plugin* p = inst_->plugin();
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));
+    EXPECT_EQ(w, 499u);
+    EXPECT_EQ(h, 499u);
+    ASSERT_TRUE(attach());
+
+    const uint64_t child = drawn_child();
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(desk_.size_of(child), (std::pair{500, 500}));
+    EXPECT_EQ(desk_.pixel(child, kBadgeAt.first, kBadgeAt.second), kBadge);
+    EXPECT_EQ(desk_.pixel(child, kBarAt.first, kBarAt.second), kBar);  // the mix starts at 100 %
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));
+    EXPECT_EQ(w, 499u);
+    EXPECT_EQ(inst_->calls().request_resize, 0);  // the frame asked for the size it has
+
+    gui_->destroy(p);
+    EXPECT_TRUE(desk_.children(parent_).empty());
+}
+
+TEST_F(ClapEditor, TheHostScaleIsAnsweredFalseAndScalesTheSize) {
+    const clap::Plugin* p = inst_->plugin();
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    EXPECT_FALSE(gui_->set_scale(p, 2.0));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));
+    EXPECT_EQ(w, 999u);
+    EXPECT_EQ(h, 999u);
+    gui_->destroy(p);
+}
+
+TEST_F(ClapEditor, DragsAndDoubleClicksReachTheHostAsGesturesThroughTheMainThreadsFlush) {
+    const clap::Plugin* p = inst_->plugin();
+    ASSERT_TRUE(open_drawn());
+
+    // 40 units down the bar take the mix from 1.0 to 0.9.
+    drag(80, 300, 40);
+    EXPECT_TRUE(eventually([&] { return inst_->calls().request_flush > 0; }));
+    const double last = check_gesture(flush_until_end());
+    EXPECT_NEAR(last, 0.9, 1e-6);
+    double value = 0.0;
+    ASSERT_TRUE(params_->get_value(p, kMixId, &value));
+    EXPECT_NEAR(value, 0.9, 1e-6);
+    // The bar follows: its top moved down by 40.
+    const uint64_t child = desk_.children(parent_).at(0);
+    EXPECT_TRUE(eventually([&] { return desk_.pixel(child, kBarAt.first, 70) == kBackground; }));
+    EXPECT_EQ(desk_.pixel(child, kBarAt.first, 100), kBar);
+
+    // A double click puts the default back, as one more gesture.
+    desk_.move(kParentX + 80, kParentY + 300);
+    for (int i = 0; i < 2; ++i) {
+        desk_.button(1, true);
+        desk_.button(1, false);
+    }
+    desk_.sync();
+    EXPECT_NEAR(check_gesture(flush_until_end()), 1.0, 1e-6);
+
+    // Closing during a gesture ends it.
+    const int asked = inst_->calls().request_flush;
+    drag(80, 300, 20);
+    ASSERT_TRUE(eventually([&] { return inst_->calls().request_flush > asked; }));
+    gui_->destroy(p);  // well within the frames a gesture stays open
+    EventList events;
+    params_->flush(p, events.input(), events.output());
+    EXPECT_NEAR(check_gesture(events.pushed()), 0.95, 1e-6);
+}
+
+TEST_F(ClapEditor, FiftyOpensAndClosesLeaveNothingBehind) {
+    const clap::Plugin* p = inst_->plugin();
+    auto cycle = [&] {
+        const bool drew = open_drawn();
+        EXPECT_EQ(desk_.own_connections(), 2);
+        gui_->destroy(p);
+        return drew;
+    };
+    expect_fifty_cycles_leave_nothing(cycle);
+}
+
+TEST_F(ClapEditor, AParentThatIsGoneFailsTheCallAndTheHostCarriesOn) {
+    const clap::Plugin* p = inst_->plugin();
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    const uint64_t gone = desk_.make_parent(0, 0, 10, 10);
+    desk_.destroy(gone);
+    const clap::Window w{clap::kWindowApiX11, {static_cast<unsigned long>(gone)}};
+    EXPECT_FALSE(gui_->set_parent(p, &w));
+    // The editor still opens in a window that exists.
+    ASSERT_TRUE(attach());
+    EXPECT_NE(drawn_child(), 0u);
+    gui_->destroy(p);
+}
+
+// Run by its own CTest entry with Mesa told to offer no more than GL 3.2.
+TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
+    if (!std::getenv("MESA_GL_VERSION_OVERRIDE")) GTEST_SKIP() << "needs an old GL forced";
+    const clap::Plugin* p = inst_->plugin();
+    const size_t threads = entries("/proc/self/task");
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    EXPECT_FALSE(attach());
+    EXPECT_TRUE(desk_.children(parent_).empty());
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));  // measured again: no window counts as open
+    EXPECT_EQ(w, 499u);
+    gui_->destroy(p);
+    EXPECT_EQ(entries("/proc/self/task"), threads);
+
+    vst3::IPlugView* view = nullptr;
+    {
+        Vst3Library vst(PEMRIX_VST3_PATH);
+        ASSERT_TRUE(vst.ok());
+        Vst3Instance vi(vst);
+        ASSERT_TRUE(vi.ok());
+        view = vi.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
+                  vst3::kResultFalse);
+        EXPECT_EQ(view->release(), 0u);
+    }
+    EXPECT_TRUE(desk_.children(parent_).empty());
+}
+
+// ---- VST3 ----
+
+class Vst3Editor : public EditorHost {
+protected:
+    static void SetUpTestSuite() { lib_ = new Vst3Library(PEMRIX_VST3_PATH); }
+    static void TearDownTestSuite() { delete lib_; }
+    void SetUp() override {
+        EditorHost::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(lib_->ok()) << lib_->error();
+        inst_ = std::make_unique<Vst3Instance>(*lib_);
+        ASSERT_TRUE(inst_->ok());
+        ASSERT_EQ(inst_->controller->setComponentHandler(&handler_), vst3::kResultOk);
+    }
+    void TearDown() override {
+        if (inst_) inst_->controller->setComponentHandler(nullptr);
+        inst_.reset();
+        EditorHost::TearDown();
+    }
+
+    // A view in its frame, attached to the parent.
+    vst3::IPlugView* open_view() {
+        vst3::IPlugView* view = inst_->controller->createView("editor");
+        if (!view) return nullptr;
+        EXPECT_EQ(view->setFrame(&frame_), vst3::kResultOk);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
+                  vst3::kResultOk);
+        return view;
+    }
+    void close_view(vst3::IPlugView* view) {
+        EXPECT_EQ(view->removed(), vst3::kResultOk);
+        EXPECT_EQ(view->setFrame(nullptr), vst3::kResultOk);
+        EXPECT_EQ(view->release(), 0u);
+    }
+    // Fires the run loop's timer on this (the UI) thread until a gesture has ended.
+    bool tick_until_end() {
+        return eventually([&] {
+            frame_.tick();
+            return !handler_.edits.empty() && handler_.edits.back().first == "end";
+        });
+    }
+    // One gesture on the mix, every call on this thread; answers the last value.
+    double check_gesture(size_t from) {
+        const auto& e = handler_.edits;
+        EXPECT_GE(e.size(), from + 3);
+        if (e.size() < from + 3) return NAN;
+        EXPECT_EQ(e[from].first, "begin");
+        EXPECT_EQ(e.back().first, "end");
+        for (size_t i = from + 1; i + 1 < e.size(); ++i) EXPECT_EQ(e[i].first, "perform") << i;
+        for (size_t i = from; i < e.size(); ++i) {
+            EXPECT_EQ(e[i].second.first, kMixId);
+            EXPECT_EQ(handler_.edit_threads[i], std::this_thread::get_id());
+        }
+        return e[e.size() - 2].second.second;
+    }
+
+    static Vst3Library* lib_;
+    std::unique_ptr<Vst3Instance> inst_;
+    ComponentHandler handler_;
+    PlugFrame frame_;
+};
+Vst3Library* Vst3Editor::lib_ = nullptr;
+
+TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
+    vst3::IPlugView* view = inst_->controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    vst3::ViewRect rect{};
+    ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
+    EXPECT_EQ(rect.right - rect.left, 499);
+    EXPECT_EQ(rect.bottom - rect.top, 499);
+    void* scale = nullptr;
+    ASSERT_EQ(view->queryInterface(reinterpret_cast<const char*>(vst3::kIPlugViewContentScaleSupportIid.data()), &scale),
+              vst3::kResultOk);
+    // The factor is taken, but the editor does not claim to scale by it.
+    EXPECT_EQ(static_cast<vst3::IPlugViewContentScaleSupport*>(scale)->setContentScaleFactor(1.0f), vst3::kResultFalse);
+    view->release();
+
+    view = open_view();
+    ASSERT_NE(view, nullptr);
+    const uint64_t child = drawn_child();
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(desk_.size_of(child), (std::pair{500, 500}));
+    EXPECT_EQ(desk_.pixel(child, kBadgeAt.first, kBadgeAt.second), kBadge);
+    EXPECT_EQ(desk_.pixel(child, kBarAt.first, kBarAt.second), kBar);
+
+    drag(80, 300, 40);
+    ASSERT_TRUE(tick_until_end());
+    EXPECT_NEAR(check_gesture(0), 0.9, 1e-6);
+    EXPECT_NEAR(inst_->controller->getParamNormalized(kMixId), 0.9, 1e-6);
+
+    // Closing during a gesture ends it; the end reaches the host as the view goes.
+    const size_t before = handler_.edits.size();
+    drag(80, 300, 20);
+    ASSERT_TRUE(eventually([&] {
+        frame_.tick();
+        return handler_.edits.size() > before;
+    }));
+    close_view(view);
+    EXPECT_TRUE(desk_.children(parent_).empty());
+    EXPECT_NEAR(check_gesture(before), 0.85, 1e-6);
+}
+
+TEST_F(Vst3Editor, FiftyAttachesAndRemovalsLeaveNothingBehind) {
+    auto cycle = [&] {
+        vst3::IPlugView* view = open_view();
+        if (!view) return false;
+        const bool drew = drawn_child() != 0;
+        close_view(view);
+        return drew;
+    };
+    expect_fifty_cycles_leave_nothing(cycle);
+}
+
+}  // namespace
