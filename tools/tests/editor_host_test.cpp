@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "clap_flush.h"
 #include "clap_host.h"
 #include "framework/param.h"
 #include "vst3_host.h"
@@ -138,16 +139,7 @@ protected:
     // Creates the editor in the parent and waits for its first drawn frame.
     bool open_drawn() { return gui_->create(inst_->plugin(), "x11", false) && attach() && drawn_child() != 0; }
     // Flushes on this (the main) thread until the host has seen a gesture end.
-    std::vector<clap::EventParamValue> flush_until_end() {
-        std::vector<clap::EventParamValue> got;
-        EventList events;
-        eventually([&] {
-            params_->flush(inst_->plugin(), events.input(), events.output());
-            got = events.pushed();
-            return !got.empty() && got.back().header.type == clap::kEventParamGestureEnd;
-        });
-        return got;
-    }
+    std::vector<clap::EventParamValue> flush_until_end() { return flush_until_gesture_end(params_, inst_->plugin()); }
     // One gesture on the mix: begin, at least one value, end; answers the last value.
     static double check_gesture(const std::vector<clap::EventParamValue>& events) {
         EXPECT_GE(events.size(), 3u);

@@ -7,12 +7,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "clap_flush.h"
 #include "clap_host.h"
 #include "framework/param.h"
 #include "params.h"
@@ -120,26 +118,6 @@ const uint32_t kSafetyId = framework::param_hash("safety");
 // ln 10 / 20: decibels to the exponent of a gain factor.
 constexpr double kDbToExp = 0.115129255;
 
-// The plug-in and anything it might store see a home of their own.
-class PrivateHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char dir[] = "/tmp/pemrix-widget-home-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home_ = dir;
-        setenv("HOME", dir, 1);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    void TearDown() override {
-        if (!home_.empty()) std::filesystem::remove_all(home_);
-    }
-
-private:
-    std::string home_;
-};
-[[maybe_unused]] auto* const home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
-
 class WidgetsInHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -186,18 +164,13 @@ protected:
         desk_.sync();
         wait_frames(2);
     }
+    void click(unsigned b) {
+        button(b, true);
+        button(b, false);
+    }
 
     // Flushes on this (the main) thread until the host has seen a gesture end.
-    std::vector<clap::EventParamValue> flush_until_end() {
-        std::vector<clap::EventParamValue> got;
-        EventList events;
-        eventually([&] {
-            params_->flush(inst_->plugin(), events.input(), events.output());
-            got = events.pushed();
-            return !got.empty() && got.back().header.type == clap::kEventParamGestureEnd;
-        });
-        return got;
-    }
+    std::vector<clap::EventParamValue> flush_until_end() { return flush_until_gesture_end(params_, inst_->plugin()); }
     // Exactly one gesture on `id`: begin, values, end; answers the values.
     static std::vector<double> one_gesture(const std::vector<clap::EventParamValue>& events, uint32_t id) {
         std::vector<double> values;
@@ -248,27 +221,22 @@ TEST_F(WidgetsInHost, DragsWheelStepsDoubleClickAndToggleBecomeOneGestureEach) {
     EXPECT_NEAR(value_of(kDriveId), drive_at(10.0), 1e-5);
 
     // Two wheel steps up: 2 dB each, the second building on the first.
-    button(4, true);
-    button(4, false);
-    button(4, true);
-    button(4, false);
+    click(4);
+    click(4);
     values = one_gesture(flush_until_end(), kDriveId);
     ASSERT_FALSE(values.empty());
     EXPECT_NEAR(values.back(), drive_at(14.0), 1e-5);
 
     // A double click: the first click sets the value again, the second resets it.
-    button(1, true);
-    button(1, false);
-    button(1, true);
-    button(1, false);
+    click(1);
+    click(1);
     values = one_gesture(flush_until_end(), kDriveId);
     ASSERT_FALSE(values.empty());
     EXPECT_NEAR(values.back(), drive_at(0.0), 1e-6);
 
     // A click on the toggle switches the limiter off.
     move(kSafetyX, kSafetyY);
-    button(1, true);
-    button(1, false);
+    click(1);
     values = one_gesture(flush_until_end(), kSafetyId);
     EXPECT_EQ(values, std::vector<double>{0.0});
     EXPECT_EQ(value_of(kSafetyId), 0.0);
