@@ -22,7 +22,6 @@
 #include "zorvik/gui/imp/widgets/value.h"
 
 using namespace testhost;
-using namespace std::chrono_literals;
 namespace gui = zorvik::gui;
 namespace widgets = zorvik::gui::imp::widgets;
 
