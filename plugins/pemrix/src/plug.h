@@ -2,6 +2,7 @@
 // The plug-in object (owned by a host wrapper) and the state it shares with its editor.
 #include <memory>
 
+#include "dsp/engine.h"
 #include "framework/plugin.h"
 #include "params.h"
 #include "visualizer.h"
@@ -33,9 +34,16 @@ public:
     framework::ProcessStatus process(framework::AudioBuffers& buffers, const framework::ProcessContext& context) override;
 
     const std::shared_ptr<PlugShared>& shared() const { return shared_; }
+    const dsp::Dsp& engine() const { return dsp_; }
 
 private:
     std::shared_ptr<PlugShared> shared_;
+    // Audio thread only (under the wrapper's lock).
+    dsp::Dsp dsp_;
+    // Captures for the editor, filled only while it is open.
+    zorvik_dsp::heap::Buffer<float> input_{PlugVisualizer::kCaptureLength};
+    zorvik_dsp::heap::Buffer<float> output_{PlugVisualizer::kCaptureLength};
+    zorvik_dsp::heap::Buffer<float> modulation_{PlugVisualizer::kCaptureLength};
 };
 
 }  // namespace pemrix
