@@ -20,15 +20,6 @@ static_assert(kSettledBlock <= dsp::kMaxSubBlock);
 
 constexpr float kDefaultTempo = 120.0f;
 
-uint32_t sub_block_length(const PlugParams& p) {
-    const auto smoothing = [](auto&... params) { return (params.smoothed.is_smoothing() || ...); };
-    if (smoothing(p.cutoff, p.resonance, p.filter_type, p.drive, p.gain)) return kGlideBlock;
-    if (smoothing(p.cutoff_mod, p.resonance_mod, p.filter_type_mod, p.drive_mod, p.gain_mod, p.mix, p.mod_amount,
-                  p.mod_freq, p.mod_attack, p.mod_release))
-        return kModGlideBlock;
-    return kSettledBlock;
-}
-
 // The parameter's variant; an index past the last variant reads as the first.
 template <class E>
 E variant(const framework::EnumParam<E>& p) {
@@ -75,6 +66,15 @@ dsp::BlockSettings next_settings(PlugParams& p, uint32_t n, float tempo, const f
 }
 
 }  // namespace
+
+uint32_t sub_block_length(const PlugParams& p) {
+    const auto smoothing = [](auto&... params) { return (params.smoothed.is_smoothing() || ...); };
+    if (smoothing(p.cutoff, p.resonance, p.filter_type, p.drive, p.gain)) return kGlideBlock;
+    if (smoothing(p.cutoff_mod, p.resonance_mod, p.filter_type_mod, p.drive_mod, p.gain_mod, p.mix, p.mod_amount,
+                  p.mod_freq, p.mod_attack, p.mod_release))
+        return kModGlideBlock;
+    return kSettledBlock;
+}
 
 PlugShared::PlugShared() {
     // Once per process: the support state and the crash handler.
@@ -132,7 +132,9 @@ framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const f
         slot->modulator_computes = dsp_.modulator_computes();
         slot->sample_rate = context.transport.sample_rate;
         slot->limiter_reduction = dsp_.limiter_reduction();
-        if (active) slot->timestamp = std::chrono::steady_clock::now();
+        // Every slot gets the newest time, not only the one written last.
+        if (active) last_active_ = std::chrono::steady_clock::now();
+        slot->timestamp = last_active_;
     }
     return framework::ProcessStatus::Normal;
 }

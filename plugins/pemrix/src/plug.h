@@ -1,5 +1,6 @@
 #pragma once
 // The plug-in object (owned by a host wrapper) and the state it shares with its editor.
+#include <chrono>
 #include <memory>
 
 #include "dsp/engine.h"
@@ -21,6 +22,11 @@ struct alignas(128) PlugShared final : framework::ParameterSet {
     PlugShared();
     std::vector<framework::ParamEntry> param_map() const override { return params.param_map(); }
 };
+
+// Samples per sub-block for the parameters' smoothing state: 2 while cutoff,
+// resonance, type, drive or gain glides, 8 while a modulation depth, the mix
+// or a modulator setting does, else 128.
+uint32_t sub_block_length(const PlugParams& p);
 
 class Plug final : public framework::HostPlugin {
 public:
@@ -44,6 +50,8 @@ private:
     zorvik_dsp::heap::Buffer<float> input_{PlugVisualizer::kCaptureLength};
     zorvik_dsp::heap::Buffer<float> output_{PlugVisualizer::kCaptureLength};
     zorvik_dsp::heap::Buffer<float> modulation_{PlugVisualizer::kCaptureLength};
+    // Time of the last call that carried signal, published with every record.
+    std::chrono::steady_clock::time_point last_active_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace pemrix

@@ -434,8 +434,13 @@ inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSe
     if ((left || right) && s.safety) {
         channels_[1].limiter.process(main.get_channel_mut(left ? 1 : 0), limiter_coeff_);
     }
-    if (!std::isfinite(modulator_.envelope())) [[unlikely]]
+    // An overflow in the sidechain's interpolator or the envelope would hold
+    // the control value at NaN.
+    const auto cv = modulator_.query_cv();
+    if (!std::isfinite(modulator_.envelope()) || (!cv.empty() && !std::isfinite(cv.back()))) [[unlikely]] {
         modulator_.clear_envelope();
+        xsampler_.reset_sidechain();
+    }
     return true;
 }
 

@@ -13,4 +13,6 @@ void Xsampler::reset() { std::fill(channels_.begin(), channels_.end(), xsample::
 
 void Xsampler::reset_channel(std::size_t c) { channels_[c] = xsample::Channel{}; }
 
+void Xsampler::reset_sidechain() { channels_[0].side_up = xsample::Cascade{}; }
+
 }  // namespace pemrix::dsp

@@ -102,6 +102,8 @@ public:
     void reset();
     // Clears the states of one channel (and, for channel 0, the sidechain's).
     void reset_channel(std::size_t c);
+    // Clears the mono sidechain's interpolation states.
+    void reset_sidechain();
 
     std::size_t channels() const { return channels_.size(); }
 
