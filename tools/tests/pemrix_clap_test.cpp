@@ -1,7 +1,10 @@
 // The built pemrix.clap as a CLAP host sees it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -12,6 +15,21 @@
 #include "signal.h"
 
 using namespace testhost;
+
+namespace {
+std::atomic<bool> g_watch{false};
+std::atomic<int> g_allocations{0};
+}  // namespace
+
+// Also what the loaded library allocates: it takes operator new from here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (g_watch.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -249,6 +267,33 @@ TEST_F(PemrixClap, DefaultSettingFiltersTheAudio) {
         inst.process(src.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 4800);
         expect_gain(in, out, gain, tolerance, 960);
     }
+}
+
+// After activation the audio path allocates nothing, whatever the settings.
+TEST_F(PemrixClap, NoAllocationWhileProcessing) {
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    ASSERT_TRUE(inst.activate(48000.0, 256));
+    Signal in(2, 256, 3), aux(2, 256, 4), out = in.zeros();
+    in.ptrs();
+    aux.ptrs();
+    out.ptrs();
+    std::vector<EventList> settings(28);  // built in place: a list points into itself
+    for (int i = 0; i < 28; ++i) {
+        EventList& ev = settings[size_t(i)];
+        ev.add_param_value(framework::param_hash("di"), i % 7);
+        ev.add_param_value(framework::param_hash("moty"), (i / 4) % 7);
+        ev.add_param_value(framework::param_hash("xsmpl"), i % 4);
+        ev.add_param_value(framework::param_hash("ch"), i % 5);
+        ev.add_param_value(framework::param_hash("fr"), 100.0 + 300.0 * i);
+        ev.add_param_value(framework::param_hash("frcv"), 2.0);
+        ev.add_param_value(framework::param_hash("re"), (i % 10) / 9.0);
+    }
+    g_allocations = 0;
+    g_watch = true;
+    for (const EventList& ev : settings)
+        inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 256, &ev);
+    g_watch = false;
+    EXPECT_EQ(g_allocations.load(), 0);
 }
 
 TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {
