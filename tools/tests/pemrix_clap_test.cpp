@@ -1,35 +1,19 @@
 // The built pemrix.clap as a CLAP host sees it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "alloc_watch.h"
 #include "clap_host.h"
 #include "framework/param.h"
 #include "signal.h"
 
 using namespace testhost;
 
-namespace {
-std::atomic<bool> g_watch{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-// Also what the loaded library allocates: it takes operator new from here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (g_watch.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -288,12 +272,12 @@ TEST_F(PemrixClap, NoAllocationWhileProcessing) {
         ev.add_param_value(framework::param_hash("frcv"), 2.0);
         ev.add_param_value(framework::param_hash("re"), (i % 10) / 9.0);
     }
-    g_allocations = 0;
-    g_watch = true;
-    for (const EventList& ev : settings)
-        inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 256, &ev);
-    g_watch = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    {
+        alloc_watch::Watch w;
+        for (const EventList& ev : settings)
+            inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 256, &ev);
+    }
+    EXPECT_EQ(alloc_watch::allocations.load(), 0);
 }
 
 TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {

@@ -4,33 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <vector>
 
+#include "alloc_watch.h"
 #include "dsp/engine.h"
 #include "ladder_model.h"
 #include "plug.h"
 #include "zorvik_simd/dispatch.h"
-
-namespace {
-std::atomic<bool> g_watch{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-// GCC pairs these replacements with the wrong allocator when it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (g_watch.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pemrix {
 namespace {
@@ -68,18 +51,6 @@ std::vector<float> sine(std::size_t n, double freq, float amp) {
     std::vector<float> x(n);
     for (std::size_t i = 0; i < n; ++i) x[i] = amp * float(std::sin(2.0 * pi * freq * double(i) / kRate));
     return x;
-}
-
-std::vector<float> impulse(std::size_t n) {
-    std::vector<float> x(n, 0.0f);
-    x[0] = 1.0f;
-    return x;
-}
-
-double peak_of(std::span<const float> x) {
-    double p = 0.0;
-    for (float v : x) p = std::max(p, double(std::fabs(v)));
-    return p;
 }
 
 // A Plug prepared as a host would: initialised, reset, smoothers at their values.
@@ -134,14 +105,6 @@ void set_type(Rig& r, float cutoff, float resonance, float morph) {
     r.settle();
 }
 
-struct ResponseCase {
-    const char* name;
-    float morph;
-    Taps taps;
-    float resonance;
-    float cutoff;
-};
-
 // Spectra of the plug-in's impulse response at DC, in the pass and stop bands
 // and at the cutoff, against the ladder at 4x the host rate. The oversampler
 // is flat to within a hair up to 12 kHz at 48 kHz, so frequencies stay below.
@@ -194,12 +157,7 @@ TEST(Engine, FullResonanceSelfOscillates) {
     const double late = peak_of(std::span(y).last(4096));
     EXPECT_GT(early, 1e-3);
     EXPECT_NEAR(late / early, 1.0, 0.02);
-    std::vector<std::size_t> ups;
-    for (std::size_t n = y.size() - 32768; n < y.size(); ++n)
-        if (y[n - 1] < 0.0f && y[n] >= 0.0f) ups.push_back(n);
-    ASSERT_GT(ups.size(), 10u);
-    const double f = kRate * double(ups.size() - 1) / double(ups.back() - ups.front());
-    EXPECT_NEAR(f / digital_cutoff(1000.0, kOsRate), 1.0, 0.002);
+    EXPECT_NEAR(tone_frequency(y, 32768, kRate) / digital_cutoff(1000.0, kOsRate), 1.0, 0.002);
 }
 
 TEST(Engine, ZerosInGiveExactZerosOut) {
@@ -472,11 +430,11 @@ void workout(Rig& r, Audio& x, Audio& side, F&& after) {
 TEST(Engine, NoAllocationWhileProcessing) {
     Rig r;
     Audio x(Channels{noise(300, 0.7f), noise(300, 0.7f, 2)}), side(Channels{noise(300, 0.7f, 3), noise(300, 0.7f, 4)});
-    g_allocations = 0;
-    g_watch = true;
-    workout(r, x, side, [] {});
-    g_watch = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    {
+        alloc_watch::Watch w;
+        workout(r, x, side, [] {});
+    }
+    EXPECT_EQ(alloc_watch::allocations.load(), 0);
 }
 
 TEST(Engine, EveryDispatchVariantGivesIdenticalOutput) {

@@ -2,13 +2,15 @@
 // The analytic response of the ladder voice's structure, in double: four
 // trapezoidal one-poles L(z) = g (1 + z^-1) / ((1 + g) - (1 - g) z^-1) in
 // series, resonance y0 = w (1 + 2u) / (1 + 2u F) with F = (1 - L)^4 + L^4,
-// and the output wet * sum(m_k L^k) * y0 + (1 - mix) x.
+// and the output wet * sum(m_k L^k) * y0 + (1 - mix) x; and the test signals
+// the responses are measured with.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace ladder_model {
 
@@ -28,6 +30,18 @@ constexpr Taps hp6{0.354, -0.354, 0, 0, 0};
 constexpr Taps peak{0.25, 0, 0, 0, 0};
 constexpr Taps lp6{0, 0.354, 0, 0, 0};
 constexpr Taps lp12{0, 0, 0.5, 0, 0};
+
+// A response to check: a named morph position and its tap sum, with the
+// filter settings (the wet gain is gain * mix).
+struct ResponseCase {
+    const char* name;
+    float morph;
+    Taps taps;
+    float resonance;
+    float cutoff;
+    float gain = 1.0f;
+    float mix = 1.0f;
+};
 
 // One-pole gain of a cutoff at the oversampled rate: tan(pi w) to third order.
 inline double warp(double cutoff, double rate) {
@@ -57,5 +71,28 @@ inline cd dft_at(std::span<const float> h, double f, double rate) {
 }
 
 inline double db(double x) { return 20.0 * std::log10(x); }
+
+// A unit impulse followed by n - 1 zeros.
+inline std::vector<float> impulse(std::size_t n) {
+    std::vector<float> x(n, 0.0f);
+    x[0] = 1.0f;
+    return x;
+}
+
+// Frequency of a tone from its rising zero crossings over the last n
+// samples; 0 with fewer than 11 crossings.
+inline double tone_frequency(std::span<const float> y, std::size_t n, double rate) {
+    std::vector<std::size_t> ups;
+    for (std::size_t i = y.size() - n; i < y.size(); ++i)
+        if (y[i - 1] < 0.0f && y[i] >= 0.0f) ups.push_back(i);
+    if (ups.size() <= 10) return 0.0;
+    return rate * double(ups.size() - 1) / double(ups.back() - ups.front());
+}
+
+inline double peak_of(std::span<const float> x) {
+    double p = 0.0;
+    for (float v : x) p = std::max(p, double(std::fabs(v)));
+    return p;
+}
 
 }  // namespace ladder_model

@@ -47,22 +47,6 @@ ModTargets targets(float cutoff, float u, float morph, float gain = 1.0f, float 
     return {cutoff, u, drive, gain, morph};
 }
 
-std::vector<float> impulse(std::size_t n) {
-    std::vector<float> x(n, 0.0f);
-    x[0] = 1.0f;
-    return x;
-}
-
-struct ResponseCase {
-    const char* name;
-    float morph;
-    Taps taps;
-    float resonance;
-    float cutoff;
-    float gain = 1.0f;
-    float mix = 1.0f;
-};
-
 // Impulse-response spectra at DC, in the pass and stop bands and at the cutoff.
 TEST(Voice, ResponseMatchesTheLadderTransferFunction) {
     const ResponseCase cases[] = {
@@ -125,12 +109,6 @@ TEST(Voice, FourPoleLowPassHasUnityGainAtDc) {
     }
 }
 
-double peak_of(std::span<const float> x) {
-    double p = 0.0;
-    for (float v : x) p = std::max(p, double(std::fabs(v)));
-    return p;
-}
-
 // The loop gain 2u F reaches -1 only at the cutoff, where F = -1/2, and only
 // at u = 1: there the linear ladder rings forever at its digital cutoff; below
 // it the ringing dies away.
@@ -147,13 +125,7 @@ TEST(Voice, SelfOscillatesAtFullResonance) {
             continue;
         }
         EXPECT_NEAR(late / early, 1.0, 0.01);
-        // Period from rising zero crossings over the last part.
-        std::vector<std::size_t> ups;
-        for (std::size_t n = y.size() - 65536; n < y.size(); ++n)
-            if (y[n - 1] < 0.0f && y[n] >= 0.0f) ups.push_back(n);
-        ASSERT_GT(ups.size(), 10u);
-        const double f = os_rate * double(ups.size() - 1) / double(ups.back() - ups.front());
-        EXPECT_NEAR(f / f_digital, 1.0, 0.002);
+        EXPECT_NEAR(tone_frequency(y, 65536, os_rate) / f_digital, 1.0, 0.002);
     }
 }
 
