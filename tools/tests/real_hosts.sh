@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 HOME=$(mktemp -d)
 export HOME
-trap '[ -n "${KEEP_HOME:-}" ] || rm -rf "$HOME"' EXIT
+trap 'rm -rf "$HOME"' EXIT
 mkdir -p "$HOME/.vst3"
 ln -s "$vst3" "$HOME/.vst3/pemrix.vst3"
 
