@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads the built plug-in into real hosts from Debian packages, each run with a
 # private temporary HOME so nothing outside it is read or written.
-#   real_hosts.sh ardour_scan|ardour_export|qtractor_scan PLUGIN.clap PLUGIN.vst3
+#   real_hosts.sh ardour_scan|ardour_export|ardour_lowcut|ardour_limiter|ardour_params|qtractor_scan|qtractor_params \
+#     PLUGIN.clap PLUGIN.vst3
 set -euo pipefail
 check=$1 clap=$2 vst3=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -106,6 +107,19 @@ case $check in
     out=$(printf 'CLAP:%s\n' "$clap" | /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1)
     echo "$out"
     grep -q '^CLAP|pemrix|2:2|1:0|' <<<"$out" || fail "qtractor did not instantiate pemrix with stereo ports and a note input"
+    ;;
+  ardour_params)
+    ardour_scan >/dev/null
+    ardour7-lua "$here/ardour_params.lua" "$HOME/session" || fail "the Ardour parameter session failed"
+    # Ardour keeps the plug-in's own state document in the session.
+    chunk=$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$HOME/session/pemrix.ardour" | head -n 1)
+    base64 -d <<<"$chunk" | grep -aq '{"version":"1.0.1","params":{.*"xsmpl":{"i32":3}' \
+      || fail "the stored state lacks the document with Quality at X16"
+    ;;
+  qtractor_params)
+    out=$(printf 'CLAP:%s\n' "$clap" | /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1)
+    echo "$out"
+    grep -q '^CLAP|pemrix|[^|]*|[^|]*|21:0|' <<<"$out" || fail "qtractor did not count 21 input parameters"
     ;;
   *)
     fail "unknown check $check"

@@ -28,7 +28,9 @@ TEST(EditorState, SizePairNeverTears) {
     });
     while (!stop) {
         auto [w, h] = s.size();
-        if (!(w == 500.0f && h == 500.0f)) ASSERT_EQ(h, w * 2.0f);
+        if (!(w == 500.0f && h == 500.0f)) {
+            ASSERT_EQ(h, w * 2.0f);
+        }
     }
     writer.join();
 }

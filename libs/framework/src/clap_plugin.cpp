@@ -27,6 +27,15 @@ const char* port_type(uint32_t channels) {
 // CLAP shows stepped parameters in steps (0..step count) and continuous ones as 0..1.
 double scale_of(const Param& p) { return p.step_count() > 0 ? double(p.step_count()) : 1.0; }
 
+// A normalised value in CLAP units. Stepped parameters give whole steps exactly:
+// a single-precision fraction times the step count can miss the step by a
+// rounding (5/6 of 6 gives 4.9999999), which a host that truncates would read
+// as the step below.
+double to_clap(const Param& p, float normalized) {
+    const double v = double(normalized) * scale_of(p);
+    return p.step_count() > 0 ? std::round(v) : v;
+}
+
 class ClapPlugin {
 public:
     ClapPlugin(const Host* host, const PluginDescriptor* descriptor) : host_(host) {
@@ -114,7 +123,7 @@ private:
                 e.header = {sizeof e, 0, kCoreEventSpace, kEventParamValue, 0};
                 e.param_id = edit->hash;
                 e.note_id = e.port_index = e.channel = e.key = -1;
-                e.value = double(edit->normalized) * scale_of(*hp->param);
+                e.value = to_clap(*hp->param, edit->normalized);
                 sent = out->try_push(out, &e.header);
             } else if (hp) {
                 EventParamGesture e{};
@@ -226,13 +235,13 @@ private:
         copy_text(info->name, sizeof info->name, hp.param->name());
         info->min_value = 0.0;
         info->max_value = scale_of(*hp.param);
-        info->default_value = double(hp.param->default_normalized()) * scale_of(*hp.param);
+        info->default_value = to_clap(*hp.param, hp.param->default_normalized());
         return true;
     }
     static bool params_value(const Plugin* p, ClapId id, double* value) {
         const HostParam* hp = self(p).instance_.find(id);
         if (!hp || !value) return false;
-        *value = double(hp->param->normalized()) * scale_of(*hp->param);
+        *value = to_clap(*hp->param, hp->param->normalized());
         return true;
     }
     static bool params_to_text(const Plugin* p, ClapId id, double value, char* display, uint32_t size) {
@@ -246,7 +255,7 @@ private:
         if (!hp || !display || !value) return false;
         auto normalized = hp->param->text_to_normalized(display);
         if (!normalized) return false;
-        *value = double(*normalized) * scale_of(*hp->param);
+        *value = to_clap(*hp->param, *normalized);
         return true;
     }
     static void params_flush(const Plugin* p, const InputEvents* in, const OutputEvents* out) {

@@ -13,6 +13,9 @@ struct EditorInner {
     // (width, height) in logical units packed in one word, so readers never see half an update.
     std::atomic<uint64_t> size{pack(500.0f, 500.0f)};
     std::atomic<float> scale{1.0f};
+    // Set once the host has given a scale factor; the window system's own
+    // factor then no longer replaces it.
+    std::atomic<bool> scale_from_host{false};
     std::atomic<bool> open{false};
     std::atomic<bool> closed_seen{false};
 
@@ -37,6 +40,15 @@ public:
     }
     float scale() const { return inner_->scale.load(std::memory_order_acquire); }
     void set_scale(float scale) { inner_->scale.store(scale, std::memory_order_release); }
+    // The host's scale notice: always wins.
+    void set_host_scale(float scale) {
+        inner_->scale_from_host.store(true, std::memory_order_release);
+        set_scale(scale);
+    }
+    // The window system's scale factor: used only while the host has set none.
+    void offer_window_scale(float scale) {
+        if (!inner_->scale_from_host.load(std::memory_order_acquire)) set_scale(scale);
+    }
     void set_open(bool open) { inner_->open.store(open, std::memory_order_seq_cst); }
     bool closed_seen() const { return inner_->closed_seen.load(std::memory_order_acquire); }
     void set_closed_seen(bool seen) { inner_->closed_seen.store(seen, std::memory_order_release); }

@@ -96,6 +96,9 @@ struct Rect {
     float x0, y0, x1, y1;
 };
 
+// The smallest rectangle holding both.
+Rect unite(const Rect& a, const Rect& b);
+
 // (sine, cosine) of a rotation in degrees.
 std::pair<float, float> sin_cos(float degrees);
 

@@ -174,6 +174,10 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
     return glyphs;
 }
 
+Rect unite(const Rect& a, const Rect& b) {
+    return {std::fmin(a.x0, b.x0), std::fmin(a.y0, b.y0), std::fmax(a.x1, b.x1), std::fmax(a.y1, b.y1)};
+}
+
 Rect box_bounds(float x, float y, float w, float h, float s, float c) {
     const float wp = w / kPixelsPerEm, hp = h / kPixelsPerEm;
     const float cx = x + 0.5f * (wp * c - hp * s);
@@ -191,7 +195,7 @@ Rect text_measure(std::string_view text, const TextOptions& o) {
            -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     for (const TextGlyph& g : glyphs) {
         const Rect b = box_bounds(g.x, g.y, g.w, g.h, sine, cosine);
-        r = {std::fmin(r.x0, b.x0), std::fmin(r.y0, b.y0), std::fmax(r.x1, b.x1), std::fmax(r.y1, b.y1)};
+        r = unite(r, b);
     }
     return r;
 }

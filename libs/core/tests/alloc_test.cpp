@@ -1,0 +1,54 @@
+// Frames of handler use and gestures allocate nothing: the engine's gesture
+// table is sized once and handler chains are plain values.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "zorvik/gui/context.h"
+#include "zorvik/gui/imp/widgets/handler.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace zorvik::gui;
+using namespace zorvik::gui::imp::widgets;
+
+TEST(FrameAllocations, HandlersAndGesturesAllocateNothing) {
+    enum class Mode { A, B, C };
+    framework::FloatParam level{"Level", 0.5f, framework::FloatRange::linear(0.0f, 1.0f), {}};
+    framework::BoolParam on{"On", false};
+    framework::EnumParam<Mode> mode{"Mode", Mode::A, {"A", "B", "C"}};
+    Engine engine(nullptr, EditorState::create());
+    context::State live{context::Live{&engine, nullptr}};
+
+    const long before = allocations.load();
+    for (int frame = 0; frame < 40; ++frame) {
+        {
+            context::Scope scope(live);
+            const auto h = FloatParamHandler(level)
+                               .with_title("lvl")
+                               .with_drag([&](bool fine, float v, float d) { return v + d * (fine ? 0.1f : 1.0f); })
+                               .with_scroll([](bool, float v, float d) { return v + d; });
+            const ParamHandler& r = h;
+            r.set_value(r.drag_value(false, r.get_value(), 0.01f * static_cast<float>(frame % 3)));
+            BoolParamHandler(on).set_value(static_cast<float>(frame % 2));
+            const EnumParamHandler e(mode);
+            e.set_value(e.scroll_value(false, e.get_value(), 1.0f));
+            context::get_param(level);
+            context::active(Action::MouseLeft);
+        }
+        engine.end_frame();
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+}

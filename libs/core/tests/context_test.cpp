@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "zorvik/gui/context.h"
+
+using namespace zorvik::gui;
+using namespace std::chrono_literals;
+namespace ctx = zorvik::gui::context;
+
+namespace {
+
+struct LiveFrame {
+    EditorState state = EditorState::create();
+    Engine engine{nullptr, state};
+    ctx::State live{ctx::Live{&engine, nullptr}};
+
+    EventStatus send(const Event& e) { return engine.do_event(e); }
+    // Runs f inside a frame, as the editor host does.
+    template <class F>
+    void frame(F&& f) {
+        ctx::Scope scope(live);
+        f();
+    }
+};
+
+const Clock::time_point t0{};
+
+}  // namespace
+
+TEST(Context, LiveAccessorsConvertWindowUnits) {
+    LiveFrame w;
+    w.engine.window_size = {920.0f, 940.0f};
+    w.engine.user_scale = 2.0f;
+    w.send(event::CursorMoved{300.0f, 100.0f, {}});
+    w.frame([] {
+        EXPECT_EQ(ctx::mouse_x(), 150.0f);
+        EXPECT_EQ(ctx::mouse_y(), 50.0f);
+        EXPECT_EQ(ctx::width(), 460.0f);
+        EXPECT_EQ(ctx::height(), 470.0f);
+        EXPECT_EQ(ctx::scale(), 2.0f);
+        EXPECT_EQ(ctx::user_scale(), 2.0f);
+    });
+
+    // Under a host scale the window (and the mouse within it) are larger by
+    // that scale: the window's far corner is still the canvas's far corner.
+    w.engine.host_scale = 2.0f;
+    w.engine.user_scale = 1.5f;
+    w.engine.window_size = {1380.0f, 1410.0f};
+    w.send(event::CursorMoved{1380.0f, 1410.0f, {}});
+    w.frame([] {
+        EXPECT_EQ(ctx::scale(), 3.0f);
+        EXPECT_EQ(ctx::width(), 460.0f);
+        EXPECT_EQ(ctx::height(), 470.0f);
+        EXPECT_EQ(ctx::mouse_x(), ctx::width());
+        EXPECT_EQ(ctx::mouse_y(), ctx::height());
+        // The drawing primitives see the same frame.
+        EXPECT_EQ(draw_target::scale(), 3.0f);
+        EXPECT_EQ(draw_target::width(), 460.0f);
+        EXPECT_EQ(draw_target::height(), 470.0f);
+    });
+}
+
+TEST(Context, MeasuringAnswersNeutralValuesAndFillsCells) {
+    ctx::MeasureCells cells;
+    ctx::State measure{ctx::Measure{&cells}};
+    ctx::Scope scope(measure);
+    EXPECT_EQ(ctx::scale(), 1.0f);
+    EXPECT_EQ(ctx::user_scale(), 1.0f);
+    for (float v : {ctx::mouse_x(), ctx::mouse_y(), ctx::mouse_dx(), ctx::mouse_dy(), ctx::scroll_x(), ctx::scroll_y(),
+                    ctx::width(), ctx::height()})
+        EXPECT_EQ(v, 0.0f);
+    const Actions all = Actions::from_bits(~0u);
+    EXPECT_FALSE(ctx::active(all));
+    EXPECT_FALSE(ctx::pressed(all));
+    EXPECT_FALSE(ctx::released(Action::MouseLeft));
+    ctx::set_cursor(cursor::grabbing);
+    ctx::open_url("https://example.com");  // ignored: no window
+
+    ctx::set_size(460.0f, 470.0f);
+    ctx::set_user_scale(1.5f);
+    EXPECT_EQ(cells.width, 460.0f);
+    EXPECT_EQ(cells.height, 470.0f);
+    EXPECT_EQ(cells.scale, 1.5f);
+    EXPECT_EQ(ctx::user_scale(), 1.0f);
+}
+
+TEST(Context, UserZoomIsClampedOnSet) {
+    struct Case {
+        float requested, expected;
+    };
+    for (auto [requested, expected] : {Case{1.5f, 1.5f}, Case{0.0f, 0.5f}, Case{-2.0f, 0.5f}, Case{100.0f, 4.0f},
+                                       Case{INFINITY, 4.0f}, Case{NAN, 1.0f}}) {
+        LiveFrame w;
+        w.frame([&] { ctx::set_user_scale(requested); });
+        EXPECT_EQ(w.engine.user_scale_pending, expected) << requested;
+        EXPECT_EQ(w.engine.user_scale, 1.0f) << "applies only when the frame ends";
+        w.engine.end_frame();
+        EXPECT_EQ(w.engine.user_scale, expected);
+
+        ctx::MeasureCells cells;
+        ctx::State measure{ctx::Measure{&cells}};
+        ctx::Scope scope(measure);
+        ctx::set_user_scale(requested);
+        EXPECT_EQ(cells.scale, expected) << requested;
+    }
+}
+
+TEST(Context, ScopesNestAndRestore) {
+    LiveFrame w;
+    ctx::MeasureCells cells;
+    ctx::State measure{ctx::Measure{&cells}};
+    w.engine.host_scale = 2.0f;
+    EXPECT_EQ(ctx::scale(), 1.0f);  // nothing installed
+    {
+        ctx::Scope live(w.live);
+        EXPECT_EQ(ctx::scale(), 2.0f);
+        {
+            ctx::Scope inner(measure);
+            EXPECT_EQ(ctx::scale(), 1.0f);
+        }
+        EXPECT_EQ(ctx::scale(), 2.0f);
+    }
+    EXPECT_EQ(ctx::scale(), 1.0f);
+}
+
+TEST(ContextDeathTest, ReenteringTheContextIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LiveFrame w;
+    EXPECT_DEATH(w.frame([] { ctx::visit([](ctx::Live&) { return ctx::scale(); }, [](auto&) { return 0.0f; }, [] {
+                                  return 0.0f;
+                              }); }),
+                 "gui context already borrowed");
+}
+
+TEST(Engine, EventsSetAndClearFlags) {
+    LiveFrame w;
+    const Modifiers ctrl_shift = Action::Control | Action::Shift;
+    EXPECT_EQ(w.send(event::CursorMoved{10.0f, 20.0f, ctrl_shift}), EventStatus::Handled);
+    EXPECT_EQ(w.engine.input, ctrl_shift | Action::Hover | Action::MouseMove);
+    // Modifier bits are replaced wholesale by every event that carries them.
+    EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Middle, Actions(Action::CapsLock), t0}), EventStatus::Handled);
+    EXPECT_EQ(w.engine.input, Action::CapsLock | Action::Hover | Action::MouseMove | Action::MouseMiddle);
+
+    struct Case {
+        MouseButton button;
+        Action action;
+    };
+    for (auto [button, action] : {Case{MouseButton::Left, Action::MouseLeft}, Case{MouseButton::Right, Action::MouseRight},
+                                  Case{MouseButton::Back, Action::MouseBack},
+                                  Case{MouseButton::Forward, Action::MouseForward}}) {
+        w.send(event::ButtonPressed{button, {}, t0 + 10s});
+        EXPECT_TRUE(w.engine.input.any_of(action));
+        EXPECT_EQ(w.send(event::ButtonReleased{button, {}}), EventStatus::Handled);
+        EXPECT_FALSE(w.engine.input.any_of(action));
+    }
+
+    // Another button: only the modifiers change.
+    const Actions before = w.engine.input;
+    EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Other, Actions(Action::Alt), t0 + 20s}), EventStatus::Ignored);
+    EXPECT_EQ(w.engine.input, Actions(before).remove(modifier_actions).insert(Action::Alt));
+    EXPECT_EQ(w.send(event::ButtonReleased{MouseButton::Other, {}}), EventStatus::Ignored);
+
+    EXPECT_EQ(w.send(event::CursorEntered{}), EventStatus::Ignored);
+    EXPECT_EQ(w.send(event::CursorLeft{}), EventStatus::Handled);
+    EXPECT_FALSE(w.engine.input.any_of(Action::Hover));
+    EXPECT_EQ(w.send(event::FocusChanged{true}), EventStatus::Handled);
+    EXPECT_TRUE(w.engine.input.any_of(Action::Focus));
+    w.send(event::FocusChanged{false});
+    EXPECT_FALSE(w.engine.input.any_of(Action::Focus));
+
+    EXPECT_EQ(w.send(event::FilesHovered{}), EventStatus::AcceptDropLink);
+    EXPECT_TRUE(w.engine.input.any_of(Action::FileHover));
+    EXPECT_EQ(w.send(event::FilesLeft{}), EventStatus::Handled);
+    EXPECT_FALSE(w.engine.input.any_of(Action::FileHover));
+    w.send(event::FilesHovered{});
+    EXPECT_EQ(w.send(event::FilesDropped{}), EventStatus::Handled);
+    EXPECT_FALSE(w.engine.input.any_of(Action::FileHover));
+    EXPECT_EQ(w.send(event::WillClose{}), EventStatus::Ignored);
+}
+
+TEST(Engine, KeyboardOnlyTouchesModifiersAndIsNeverHandled) {
+    LiveFrame w;
+    w.send(event::ButtonPressed{MouseButton::Left, {}, t0});
+    const Actions others = w.engine.input;
+    EXPECT_EQ(w.send(event::KeyChanged{Key::Shift, true, Actions(Action::NumLock)}), EventStatus::Ignored);
+    EXPECT_EQ(w.engine.input, others | Action::NumLock | Action::Shift);
+    EXPECT_EQ(w.send(event::KeyChanged{Key::Shift, false, Action::NumLock | Action::Shift}), EventStatus::Ignored);
+    EXPECT_EQ(w.engine.input, others | Action::NumLock);
+    EXPECT_EQ(w.send(event::KeyChanged{Key::Other, true, {}}), EventStatus::Ignored);
+    EXPECT_EQ(w.engine.input, others);
+}
+
+TEST(Engine, DoubleClickNeedsTheSameButtonWithin200Ms) {
+    struct Press {
+        MouseButton button;
+        std::chrono::milliseconds at;
+        bool double_click;
+    };
+    const Press script[] = {
+        {MouseButton::Left, 0ms, false},   {MouseButton::Left, 150ms, true},   // pair completed
+        {MouseButton::Left, 250ms, false}, {MouseButton::Left, 350ms, true},   // a new pair
+        {MouseButton::Left, 1000ms, false}, {MouseButton::Left, 1200ms, false},  // exactly 200 ms: a new start
+        {MouseButton::Left, 1399ms, true},
+        {MouseButton::Left, 2000ms, false}, {MouseButton::Right, 2050ms, false},  // another button starts over
+        {MouseButton::Right, 2100ms, true},
+    };
+    LiveFrame w;
+    for (const Press& p : script) {
+        w.send(event::ButtonPressed{p.button, {}, t0 + p.at});
+        EXPECT_EQ(w.engine.input.any_of(Action::DoubleClick), p.double_click) << p.at.count();
+        w.send(event::ButtonReleased{p.button, {}});
+        w.engine.end_frame();
+    }
+}
+
+TEST(Engine, WheelAccumulatesPerFrame) {
+    LiveFrame w;
+    using Unit = event::Wheel::Unit;
+    w.send(event::Wheel{Unit::Lines, 0.25f, 1.5f, Actions(Action::Control)});
+    w.send(event::Wheel{Unit::Lines, 0.0f, 1.5f, {}});
+    EXPECT_EQ(w.engine.scroll, (Vec2{0.25f, 3.0f}));
+    EXPECT_FALSE(w.engine.input.any_of(Action::Control));
+    w.engine.end_frame();
+    w.frame([] { EXPECT_EQ(ctx::scroll_y(), 0.0f); });
+
+    // Pixel deltas: one step per axis and event, the same threshold both ways.
+    struct Case {
+        float pixels, step;
+    };
+    for (auto [pixels, step] : {Case{0.5f, 0.0f}, Case{-0.5f, 0.0f}, Case{1.0f, 0.0f}, Case{-1.0f, 0.0f},
+                                Case{1.5f, 1.0f}, Case{-1.5f, -1.0f}, Case{120.0f, 1.0f}, Case{-120.0f, -1.0f},
+                                Case{NAN, 0.0f}}) {
+        w.send(event::Wheel{Unit::Pixels, pixels, pixels, {}});
+        w.frame([&] {
+            EXPECT_EQ(ctx::scroll_x(), step) << pixels;
+            EXPECT_EQ(ctx::scroll_y(), step) << pixels;
+        });
+        w.engine.end_frame();
+    }
+}
+
+TEST(Engine, FrameEndRollsInputState) {
+    LiveFrame w;
+    w.send(event::CursorMoved{10.0f, 10.0f, {}});
+    w.engine.end_frame();
+    w.send(event::CursorMoved{16.0f, 4.0f, {}});
+    w.send(event::ButtonPressed{MouseButton::Left, {}, t0});
+    w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + 10ms});
+    w.send(event::Wheel{event::Wheel::Unit::Lines, 0.0f, 1.0f, {}});
+    w.engine.user_scale = 2.0f;
+    w.frame([] {
+        EXPECT_EQ(ctx::mouse_dx(), 3.0f);
+        EXPECT_EQ(ctx::mouse_dy(), -3.0f);
+        EXPECT_TRUE(ctx::pressed(Action::MouseLeft));
+        EXPECT_TRUE(ctx::pressed(Action::DoubleClick));
+        EXPECT_TRUE(ctx::active(Action::MouseRight | Action::MouseLeft));
+        EXPECT_TRUE(ctx::pressed(Action::MouseRight | Action::MouseLeft));
+        EXPECT_FALSE(ctx::pressed(Action::MouseLeft | Action::Hover)) << "hover was already held";
+        ctx::set_cursor(cursor::pointing_hand);
+        ctx::set_user_scale(1.0f);
+    });
+    EXPECT_EQ(w.engine.cursor_requested, cursor::pointing_hand);
+    w.engine.end_frame();
+    EXPECT_EQ(w.engine.user_scale, 1.0f);
+    EXPECT_EQ(w.engine.cursor_requested, cursor::arrow);
+    EXPECT_EQ(w.engine.scroll, Vec2{});
+    EXPECT_EQ(w.engine.input, Action::Hover | Action::MouseLeft);
+    EXPECT_EQ(w.engine.input_prev, Action::Hover | Action::MouseLeft | Action::MouseMove | Action::DoubleClick);
+    w.frame([] {
+        EXPECT_EQ(ctx::mouse_dx(), 0.0f);
+        EXPECT_TRUE(ctx::active(Action::MouseLeft));
+        EXPECT_FALSE(ctx::pressed(Action::MouseLeft));
+    });
+    w.send(event::ButtonReleased{MouseButton::Left, {}});
+    w.frame([] { EXPECT_TRUE(ctx::released(Action::MouseLeft)); });
+    w.engine.end_frame();
+    w.frame([] { EXPECT_FALSE(ctx::released(Action::MouseLeft)); });
+}
+
+TEST(Engine, ResizeEventOffersTheWindowScaleUnlessTheHostSetOne) {
+    LiveFrame w;
+    EXPECT_EQ(w.send(event::Resized{800.0f, 600.0f, 1.5f}), EventStatus::Handled);
+    EXPECT_EQ(w.state.scale(), 1.5f);
+    EXPECT_EQ(w.engine.window_size, (Vec2{500.0f, 500.0f})) << "the size in the event is not used";
+    w.state.set_host_scale(2.0f);
+    w.send(event::Resized{800.0f, 600.0f, 1.0f});
+    EXPECT_EQ(w.state.scale(), 2.0f);
+}
+
+TEST(Engine, TargetWindowSize) {
+    LiveFrame w;
+    w.engine.requested_size = {460.0f, 470.0f};
+    w.engine.user_scale_pending = 1.5f;
+    w.engine.host_scale = 2.0f;
+    EXPECT_EQ(w.engine.target_window_size(), (Vec2{1380.0f, 1410.0f}));
+    w.engine.requested_size = {0.0f, NAN};
+    EXPECT_EQ(w.engine.target_window_size(), (Vec2{1.0f, 1.0f}));
+}
