@@ -431,9 +431,7 @@ inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSe
     // The channel that Left or Right leaves unfiltered still goes through a
     // limiter (the one the filtered channel does not use), so no mode but
     // mid/side lets a sample above full scale through.
-    if ((left || right) && s.safety) {
-        channels_[1].limiter.process(main.get_channel_mut(left ? 1 : 0), limiter_coeff_);
-    }
+    if (left || right) channels_[1].limiter.run(main.get_channel_mut(left ? 1 : 0), limiter_coeff_, s.safety);
     // An overflow in the sidechain's interpolator or the envelope would hold
     // the control value at NaN.
     const auto cv = modulator_.query_cv();
