@@ -1,7 +1,14 @@
--- Renders two seconds of a 1 kHz sine at -18 dBFS through the plug-in on a
--- stereo track of a headless session, into a WAV file.
--- Arguments: session folder (must not exist), export folder.
-local session_dir, export_dir = arg[1], arg[2]
+-- Renders two seconds of a 1 kHz sine from Ardour's SinGen through the
+-- plug-in on a stereo track of a headless session, into 32-bit float WAV
+-- files (so nothing above full scale is clipped on the way out).
+-- Arguments: session folder (must not exist), export folder, setting:
+--   dry      the mix at 0, the sine at -18 dBFS: one file "render"
+--   lowcut   a four-pole low-pass at 250 Hz, the sine at -18 dBFS: "render"
+--   loud     the sine at 0 dBFS, resonance 1 with Heavy drive and +40 dB gain:
+--            "safe" with the safety limiter on, then "unsafe" with it off
+local session_dir, export_dir, setting = arg[1], arg[2], arg[3]
+-- The float WAV preset the test writes into the private configuration folder.
+local float_wav_preset = "3f0c6b1e-8a52-4d7e-9c1b-5e2f7a9d0c41"
 
 AudioEngine:set_backend("None (Dummy)", "", "")
 Session = create_session(session_dir, "pemrix", 48000)
@@ -19,18 +26,52 @@ assert(track:add_processor_by_index(fx, 1, nil, true) == 0, "pemrix could not be
 assert(fx:active(), "pemrix is not active")
 local plug = fx:to_insert():plugin(0)
 print("pemrix parameters: " .. plug:parameter_count())
--- A dry mix keeps the level check independent of the filter's settings.
-for j = 0, plug:parameter_count() - 1 do
-  if plug:parameter_label(j) == "Mix" then ARDOUR.LuaAPI.set_processor_param(fx, j, 0) end
+
+-- Parameters by their labels, in plain values.
+local function set(label, value)
+  for j = 0, plug:parameter_count() - 1 do
+    if plug:parameter_label(j) == label then
+      assert(ARDOUR.LuaAPI.set_processor_param(fx, j, value), "could not set " .. label)
+      return
+    end
+  end
+  error("no parameter " .. label)
 end
 
-local ex = Session:simple_export()
-ex:set_name("render")
-ex:set_folder(export_dir)
-ex:set_range(0, 2 * 48000)
-ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")
-assert(ex:run_export(), "export failed")
-assert(fx:active(), "pemrix was deactivated")
-print("exported")
+local function render(name)
+  local ex = Session:simple_export()
+  ex:set_name(name)
+  ex:set_folder(export_dir)
+  ex:set_range(0, 2 * 48000)
+  ex:set_preset(float_wav_preset)
+  assert(ex:run_export(), "export failed")
+  assert(fx:active(), "pemrix was deactivated")
+  print("exported " .. name)
+end
+
+-- SinGen's controls: 0 frequency (Hz), 1 level (dBFS).
+ARDOUR.LuaAPI.set_processor_param(gen, 0, 1000)
+if setting == "dry" then
+  ARDOUR.LuaAPI.set_processor_param(gen, 1, -18)
+  set("Mix", 0)
+  render("render")
+elseif setting == "lowcut" then
+  ARDOUR.LuaAPI.set_processor_param(gen, 1, -18)
+  set("Cutoff", 250)
+  set("Resonance", 0)
+  render("render")
+elseif setting == "loud" then
+  ARDOUR.LuaAPI.set_processor_param(gen, 1, 0)
+  set("Cutoff", 1000)
+  set("Resonance", 1)
+  set("Distortion Type", 2)
+  set("Gain", 100)
+  set("Safety Limiter", 1)
+  render("safe")
+  set("Safety Limiter", 0)
+  render("unsafe")
+else
+  error("unknown setting " .. tostring(setting))
+end
 close_session()
 quit()

@@ -2,10 +2,7 @@
 // while a block runs is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_watch.h"
 #include "clap_host.h"
 #include "fake_plugin.h"
 #include "framework/param.h"
@@ -18,32 +15,9 @@ extern "C" bool ModuleEntry(void*);
 extern "C" bool ModuleExit();
 
 namespace {
-std::atomic<bool> g_watch{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-// GCC pairs these replacements with the wrong allocator when it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (g_watch.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace testhost;
 using framework::param_hash;
-
-struct Watch {
-    Watch() {
-        g_allocations = 0;
-        g_watch = true;
-    }
-    ~Watch() { g_watch = false; }
-};
 
 TEST(AudioPath, NoAllocationWhileProcessing) {
     fake::probe().clear();
@@ -62,13 +36,13 @@ TEST(AudioPath, NoAllocationWhileProcessing) {
         out.ptrs();
         aux.ptrs();
         {
-            Watch w;
+            alloc_watch::Watch w;
             for (int i = 0; i < 4; ++i) {
                 inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 512, &ev);
                 inst.process(in.table.data(), 2, out.table.data(), 2, nullptr, 0, 512, nullptr, false);
             }
         }
-        EXPECT_EQ(g_allocations.load(), 0) << "CLAP";
+        EXPECT_EQ(alloc_watch::allocations.load(), 0) << "CLAP";
     }
     {
         Vst3Library lib(&GetPluginFactory, &ModuleEntry, &ModuleExit);
@@ -77,13 +51,13 @@ TEST(AudioPath, NoAllocationWhileProcessing) {
         ParameterChanges changes;
         changes.add(param_hash("gain"), 0.4);
         {
-            Watch w;
+            alloc_watch::Watch w;
             for (int i = 0; i < 4; ++i) {
                 inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 512, &changes);
                 inst.process(in.table.data(), 2, out.table.data(), 2, nullptr, 0, 512, nullptr, false);
             }
         }
-        EXPECT_EQ(g_allocations.load(), 0) << "VST3";
+        EXPECT_EQ(alloc_watch::allocations.load(), 0) << "VST3";
     }
     fake::probe().clear();
 }

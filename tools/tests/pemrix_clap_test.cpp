@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "alloc_watch.h"
 #include "clap_host.h"
+#include "framework/param.h"
 #include "signal.h"
 
 using namespace testhost;
+
 
 namespace {
 
@@ -79,8 +83,9 @@ TEST_F(PemrixClap, CreateMatchesTheWholeIdAndGivesIndependentInstances) {
     auto out_a = sa.zeros(), out_b = sb.zeros();
     a.process(sa.ptrs(), 1, out_a.ptrs(), 1, nullptr, 0, 64);
     b.process(sb.ptrs(), 2, out_b.ptrs(), 2, nullptr, 0, 64);
-    EXPECT_TRUE(out_a.same_bits(sa));
-    EXPECT_TRUE(out_b.same_bits(sb));
+    // Each processes with its own layout.
+    EXPECT_FALSE(out_a.same_bits(sa.zeros()));
+    EXPECT_FALSE(out_b.same_bits(sb.zeros()));
 }
 
 TEST_F(PemrixClap, AnswersExactlyTheTenExtensions) {
@@ -188,32 +193,91 @@ TEST_F(PemrixClap, EightLayoutsAndTheirPorts) {
     EXPECT_TRUE(configs->select(p, 1));
 }
 
-TEST_F(PemrixClap, PassThroughIsBitExactForEveryLayout) {
-    constexpr uint32_t kFrames = 300;  // longer than the activation's block size
+// Levels of the tail of each channel through the plug-in, relative to the input's.
+void expect_gain(const Signal& in, const Signal& out, double gain, double tolerance, size_t tail) {
+    for (size_t c = 0; c < in.data.size(); ++c)
+        EXPECT_NEAR(out.tail_rms(c, tail) / in.tail_rms(c, tail), gain, tolerance) << "channel " << c;
+}
+
+// With the mix at 0 the audio passes (through the oversampler alone, which
+// keeps a 500 Hz tone's level) on every layout and every way of handing
+// buffers over.
+TEST_F(PemrixClap, DryMixPassesEveryLayout) {
+    constexpr uint32_t kFrames = 300;        // longer than the activation's block size
+    constexpr double kCycles = 1.0 / 96.0;   // 500 Hz at 48 kHz: the last 192 samples are two periods
     for (uint32_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         ClapInstance inst(*lib_, "zorvik.pemrix");
         ASSERT_TRUE(inst.ext<clap::PluginAudioPortsConfig>(clap::kExtAudioPortsConfig)->select(inst.plugin(), i));
         ASSERT_TRUE(inst.activate(48000.0, 128));
         const uint32_t n = i == 0 ? 2 : i == 1 ? 1 : i + 1;
-        Signal in(n, kFrames, i), aux(n, kFrames, 100 + i);
+        const Signal in = Signal::sine(n, kFrames, kCycles);
+        Signal aux(n, kFrames, 100 + i);
         auto out = in.zeros();
+        Signal src = in;
+        EventList dry;
+        dry.add_param_value(framework::param_hash("mix"), 0.0);
+        // The mix glides to 0 over 10 ms.
+        EXPECT_EQ(inst.process(src.ptrs(), n, out.ptrs(), n, aux.ptrs(), n, kFrames, &dry), clap::kProcessContinue);
+        inst.process(src.ptrs(), n, out.ptrs(), n, aux.ptrs(), n, kFrames);
         // Separate buffers with a sidechain, then without the sidechain port, then a port without buffers.
-        EXPECT_EQ(inst.process(in.ptrs(), n, out.ptrs(), n, aux.ptrs(), n, kFrames), clap::kProcessContinue);
-        EXPECT_TRUE(out.same_bits(in));
         out = in.zeros();
-        inst.process(in.ptrs(), n, out.ptrs(), n, nullptr, 0, kFrames, nullptr, false);
-        EXPECT_TRUE(out.same_bits(in));
+        inst.process(src.ptrs(), n, out.ptrs(), n, aux.ptrs(), n, kFrames);
+        expect_gain(in, out, 1.0, 0.002, 192);
         out = in.zeros();
-        inst.process(in.ptrs(), n, out.ptrs(), n, nullptr, n, kFrames);
-        EXPECT_TRUE(out.same_bits(in));
+        inst.process(src.ptrs(), n, out.ptrs(), n, nullptr, 0, kFrames, nullptr, false);
+        expect_gain(in, out, 1.0, 0.002, 192);
+        out = in.zeros();
+        inst.process(src.ptrs(), n, out.ptrs(), n, nullptr, n, kFrames);
+        expect_gain(in, out, 1.0, 0.002, 192);
         // In place.
         Signal io = in;
         inst.process(io.ptrs(), n, io.ptrs(), n, aux.ptrs(), n, kFrames);
-        EXPECT_TRUE(io.same_bits(in));
+        expect_gain(in, io, 1.0, 0.002, 192);
         // A block of no samples.
         EXPECT_EQ(inst.process(io.ptrs(), n, io.ptrs(), n, aux.ptrs(), n, 0), clap::kProcessContinue);
     }
+}
+
+// The default setting is a four-pole low-pass at 1 kHz without resonance:
+// |H| = (1 + (f / 1000)^2)^-2, 0.980 at 100 Hz and -72 dB at 8 kHz.
+TEST_F(PemrixClap, DefaultSettingFiltersTheAudio) {
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    ASSERT_TRUE(inst.activate(48000.0, 1024));
+    for (auto [cycles, gain, tolerance] : {std::tuple{1.0 / 480.0, 0.980, 0.005}, {1.0 / 6.0, 0.0, 0.001}}) {
+        const Signal in = Signal::sine(2, 4800, cycles);
+        Signal src = in;
+        auto out = in.zeros();
+        inst.process(src.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 4800);
+        expect_gain(in, out, gain, tolerance, 960);
+    }
+}
+
+// After activation the audio path allocates nothing, whatever the settings.
+TEST_F(PemrixClap, NoAllocationWhileProcessing) {
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    ASSERT_TRUE(inst.activate(48000.0, 256));
+    Signal in(2, 256, 3), aux(2, 256, 4), out = in.zeros();
+    in.ptrs();
+    aux.ptrs();
+    out.ptrs();
+    std::vector<EventList> settings(28);  // built in place: a list points into itself
+    for (int i = 0; i < 28; ++i) {
+        EventList& ev = settings[size_t(i)];
+        ev.add_param_value(framework::param_hash("di"), i % 7);
+        ev.add_param_value(framework::param_hash("moty"), (i / 4) % 7);
+        ev.add_param_value(framework::param_hash("xsmpl"), i % 4);
+        ev.add_param_value(framework::param_hash("ch"), i % 5);
+        ev.add_param_value(framework::param_hash("fr"), 100.0 + 300.0 * i);
+        ev.add_param_value(framework::param_hash("frcv"), 2.0);
+        ev.add_param_value(framework::param_hash("re"), (i % 10) / 9.0);
+    }
+    {
+        alloc_watch::Watch w;
+        for (const EventList& ev : settings)
+            inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 256, &ev);
+    }
+    EXPECT_EQ(alloc_watch::allocations.load(), 0);
 }
 
 TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {

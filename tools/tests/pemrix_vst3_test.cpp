@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/param.h"
 #include "signal.h"
 #include "vst3_host.h"
 
@@ -181,8 +182,16 @@ TEST_F(PemrixVst3, BusesFollowTheLayout) {
     EXPECT_EQ(inst.processor->canProcessSampleSize(kSample64), kResultFalse);
 }
 
-TEST_F(PemrixVst3, PassThroughIsBitExactForEveryLayout) {
-    constexpr int32_t kFrames = 300;  // longer than the block size given at setup
+// With the mix at 0 the audio passes (through the oversampler alone, which
+// keeps a 441 Hz tone's level) on every layout and every way of handing
+// buffers over.
+TEST_F(PemrixVst3, DryMixPassesEveryLayout) {
+    constexpr int32_t kFrames = 300;        // longer than the block size given at setup
+    constexpr double kCycles = 1.0 / 100.0;  // 441 Hz at 44.1 kHz: the last 200 samples are two periods
+    const auto expect_passes = [](const Signal& in, const Signal& out) {
+        for (size_t c = 0; c < in.data.size(); ++c)
+            EXPECT_NEAR(out.tail_rms(c, 200) / in.tail_rms(c, 200), 1.0, 0.002) << "channel " << c;
+    };
     for (uint32_t n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         Vst3Instance inst(*lib_);
@@ -191,19 +200,26 @@ TEST_F(PemrixVst3, PassThroughIsBitExactForEveryLayout) {
         ASSERT_EQ(inst.processor->setBusArrangements(ins, 2, &arr, 1), kResultOk);
         ASSERT_TRUE(inst.activate(44100.0, 128));
         const int32_t ch = int32_t(n);
-        Signal in(n, kFrames, n), aux(n, kFrames, 50 + n);
+        const Signal in = Signal::sine(n, kFrames, kCycles);
+        Signal src = in, aux(n, kFrames, 50 + n);
         auto out = in.zeros();
-        EXPECT_EQ(inst.process(in.ptrs(), ch, out.ptrs(), ch, aux.ptrs(), ch, kFrames), kResultOk);
-        EXPECT_TRUE(out.same_bits(in));
+        ParameterChanges dry;
+        dry.add(framework::param_hash("mix"), 0.0);
+        // The mix glides to 0 over 10 ms.
+        EXPECT_EQ(inst.process(src.ptrs(), ch, out.ptrs(), ch, aux.ptrs(), ch, kFrames, &dry), kResultOk);
+        inst.process(src.ptrs(), ch, out.ptrs(), ch, aux.ptrs(), ch, kFrames);
         out = in.zeros();
-        EXPECT_EQ(inst.process(in.ptrs(), ch, out.ptrs(), ch, nullptr, 0, kFrames, nullptr, false), kResultOk);
-        EXPECT_TRUE(out.same_bits(in));
+        EXPECT_EQ(inst.process(src.ptrs(), ch, out.ptrs(), ch, aux.ptrs(), ch, kFrames), kResultOk);
+        expect_passes(in, out);
         out = in.zeros();
-        EXPECT_EQ(inst.process(in.ptrs(), ch, out.ptrs(), ch, nullptr, 0, kFrames), kResultOk);
-        EXPECT_TRUE(out.same_bits(in));
+        EXPECT_EQ(inst.process(src.ptrs(), ch, out.ptrs(), ch, nullptr, 0, kFrames, nullptr, false), kResultOk);
+        expect_passes(in, out);
+        out = in.zeros();
+        EXPECT_EQ(inst.process(src.ptrs(), ch, out.ptrs(), ch, nullptr, 0, kFrames), kResultOk);
+        expect_passes(in, out);
         Signal io = in;
         EXPECT_EQ(inst.process(io.ptrs(), ch, io.ptrs(), ch, aux.ptrs(), ch, kFrames), kResultOk);
-        EXPECT_TRUE(io.same_bits(in));
+        expect_passes(in, io);
         EXPECT_EQ(inst.process(io.ptrs(), ch, io.ptrs(), ch, aux.ptrs(), ch, 0), kResultOk);
     }
 }

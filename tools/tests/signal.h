@@ -1,6 +1,7 @@
 #pragma once
 // Multichannel test signals with channel pointer tables.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,21 @@ struct Signal {
                 ch[1] = 1e-40f;  // subnormal
                 ch[2] = 3.0e8f;
             }
+    }
+    // A sine of `cycles` per sample at amplitude 0.25, its phase moved a
+    // quarter turn per channel.
+    static Signal sine(uint32_t channels, uint32_t frames, double cycles) {
+        Signal s(channels, frames, 0);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                s.data[c][i] = float(0.25 * std::sin(6.283185307179586 * (cycles * i + 0.25 * c)));
+        return s;
+    }
+    // Root mean square of the last n samples of channel c.
+    double tail_rms(size_t c, size_t n) const {
+        double sum = 0.0;
+        for (size_t i = data[c].size() - n; i < data[c].size(); ++i) sum += double(data[c][i]) * data[c][i];
+        return std::sqrt(sum / double(n));
     }
     Signal zeros() const {
         Signal s = *this;

@@ -1,7 +1,4 @@
-// The ladder voice against the analytic response of its structure: four
-// trapezoidal one-poles L(z) = g (1 + z^-1) / ((1 + g) - (1 - g) z^-1) in
-// series, resonance y0 = w (1 + 2u) / (1 + 2u F) with F = (1 - L)^4 + L^4, and
-// the output wet * sum(m_k L^k) * y0 + (1 - mix) x, evaluated in double.
+// The ladder voice against the analytic response of its structure (ladder_model.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,47 +8,17 @@
 #include <vector>
 
 #include "dsp/ladder.h"
+#include "ladder_model.h"
 
 namespace pemrix::dsp {
 namespace {
 
-using cd = std::complex<double>;
-using Taps = std::array<double, 5>;
+using namespace ladder_model;
 
-constexpr double pi = std::numbers::pi;
 constexpr float host_rate = 44100.0f;
 constexpr float os_factor = 4.0f;
 constexpr double os_rate = 176400.0;
 constexpr std::size_t block = 2048;
-
-// Classic ladder responses as tap sums over [y0, y1, y2, y3, y4].
-constexpr Taps lp24{0, 0, 0, 0, 1};
-constexpr Taps lpbp{0, 0, 0, 1, -1};
-constexpr Taps band{0, 0, 1, -2, 1};
-constexpr Taps hpbp{0, 1, -3, 3, -1};
-constexpr Taps hp24{1, -4, 6, -4, 1};
-constexpr Taps hp12{0.5, -1, 0.5, 0, 0};
-constexpr Taps hp6{0.354, -0.354, 0, 0, 0};
-constexpr Taps peak{0.25, 0, 0, 0, 0};
-constexpr Taps lp6{0, 0.354, 0, 0, 0};
-constexpr Taps lp12{0, 0, 0.5, 0, 0};
-
-// One-pole gain of a cutoff at the oversampled rate: tan(pi w) to third order.
-double warp(double cutoff, double rate) {
-    const double w = std::min(cutoff / rate, 0.499);
-    return pi * w + 10.335426 * w * w * w;
-}
-
-cd expected_response(double f, double rate, double cutoff, double u, const Taps& m, double wet, double mix) {
-    const double g = warp(cutoff, rate);
-    const cd zi = std::polar(1.0, -2.0 * pi * f / rate);
-    const cd L = g * (1.0 + zi) / ((1.0 + g) - (1.0 - g) * zi);
-    const cd F = std::pow(1.0 - L, 4) + std::pow(L, 4);
-    const cd y0 = (1.0 + 2.0 * u) / (1.0 + 2.0 * u * F);
-    cd taps = 0.0;
-    for (int k = 0; k < 5; ++k) taps += m[k] * std::pow(L, k);
-    return wet * taps * y0 + (1.0 - mix);
-}
 
 struct Voice {
     LadderState<float> state{};
@@ -80,30 +47,6 @@ ModTargets targets(float cutoff, float u, float morph, float gain = 1.0f, float 
     return {cutoff, u, drive, gain, morph};
 }
 
-std::vector<float> impulse(std::size_t n) {
-    std::vector<float> x(n, 0.0f);
-    x[0] = 1.0f;
-    return x;
-}
-
-cd dft_at(const std::vector<float>& h, double f, double rate) {
-    cd sum = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n) sum += double(h[n]) * std::polar(1.0, -2.0 * pi * f * double(n) / rate);
-    return sum;
-}
-
-double db(double x) { return 20.0 * std::log10(x); }
-
-struct ResponseCase {
-    const char* name;
-    float morph;
-    Taps taps;
-    float resonance;
-    float cutoff;
-    float gain = 1.0f;
-    float mix = 1.0f;
-};
-
 // Impulse-response spectra at DC, in the pass and stop bands and at the cutoff.
 TEST(Voice, ResponseMatchesTheLadderTransferFunction) {
     const ResponseCase cases[] = {
@@ -130,7 +73,7 @@ TEST(Voice, ResponseMatchesTheLadderTransferFunction) {
         double weight = 0.0;
         for (double m : c.taps) weight += std::fabs(m);
         for (double f : {0.0, c.cutoff / 8.0, c.cutoff / 2.0, double(c.cutoff), c.cutoff * 2.0, c.cutoff * 8.0}) {
-            const cd want = expected_response(f, os_rate, c.cutoff, c.resonance, c.taps, c.gain * c.mix, c.mix);
+            const cd want = response(f, os_rate, c.cutoff, c.resonance, c.taps, c.gain * c.mix, c.mix);
             const cd got = dft_at(h, f, os_rate);
             EXPECT_NEAR(std::abs(got - want), 0.0, 1e-3 * std::abs(want) + 2e-6 * weight) << "at " << f << " Hz";
         }
@@ -146,7 +89,7 @@ TEST(Voice, CutoffMapsAcrossTheRange) {
         SCOPED_TRACE(cutoff);
         Voice v(targets(cutoff, 0.0f, 0.0f));
         const auto h = v.run(impulse(1 << 17));
-        const double f_digital = os_rate * std::atan(warp(cutoff, os_rate)) / pi;
+        const double f_digital = digital_cutoff(cutoff, os_rate);
         EXPECT_NEAR(db(std::abs(dft_at(h, f_digital, os_rate))), db(0.25), 0.01);
         if (cutoff <= 20000.0f) {
             EXPECT_NEAR(f_digital / cutoff, 1.0, 0.01);
@@ -166,18 +109,12 @@ TEST(Voice, FourPoleLowPassHasUnityGainAtDc) {
     }
 }
 
-double peak_of(std::span<const float> x) {
-    double p = 0.0;
-    for (float v : x) p = std::max(p, double(std::fabs(v)));
-    return p;
-}
-
 // The loop gain 2u F reaches -1 only at the cutoff, where F = -1/2, and only
 // at u = 1: there the linear ladder rings forever at its digital cutoff; below
 // it the ringing dies away.
 TEST(Voice, SelfOscillatesAtFullResonance) {
     const float cutoff = 1000.0f;
-    const double f_digital = os_rate * std::atan(warp(cutoff, os_rate)) / pi;
+    const double f_digital = digital_cutoff(cutoff, os_rate);
     for (float u : {0.9f, 1.0f}) {
         Voice v(targets(cutoff, u, 0.0f));
         auto y = v.run(impulse(1 << 18));
@@ -188,13 +125,7 @@ TEST(Voice, SelfOscillatesAtFullResonance) {
             continue;
         }
         EXPECT_NEAR(late / early, 1.0, 0.01);
-        // Period from rising zero crossings over the last part.
-        std::vector<std::size_t> ups;
-        for (std::size_t n = y.size() - 65536; n < y.size(); ++n)
-            if (y[n - 1] < 0.0f && y[n] >= 0.0f) ups.push_back(n);
-        ASSERT_GT(ups.size(), 10u);
-        const double f = os_rate * double(ups.size() - 1) / double(ups.back() - ups.front());
-        EXPECT_NEAR(f / f_digital, 1.0, 0.002);
+        EXPECT_NEAR(tone_frequency(y, 65536, os_rate) / f_digital, 1.0, 0.002);
     }
 }
 

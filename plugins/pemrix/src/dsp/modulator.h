@@ -73,6 +73,8 @@ public:
     double phase() const { return phase_; }
     float increment() const { return increment_; }
     float envelope() const { return env_; }
+    // Drops the envelope level to zero (after a non-finite input reached it).
+    void clear_envelope() { env_ = 0.0f; }
 
     // Stores the sub-block's configuration. The phase, the envelope level and
     // the buffers carry on.

@@ -11,4 +11,8 @@ Xsampler::Xsampler(std::size_t channels)
 
 void Xsampler::reset() { std::fill(channels_.begin(), channels_.end(), xsample::Channel{}); }
 
+void Xsampler::reset_channel(std::size_t c) { channels_[c] = xsample::Channel{}; }
+
+void Xsampler::reset_sidechain() { channels_[0].side_up = xsample::Cascade{}; }
+
 }  // namespace pemrix::dsp

@@ -100,6 +100,10 @@ public:
 
     // Clears every filter state; the blocks are scratch and stay as they are.
     void reset();
+    // Clears the states of one channel (and, for channel 0, the sidechain's).
+    void reset_channel(std::size_t c);
+    // Clears the mono sidechain's interpolation states.
+    void reset_sidechain();
 
     std::size_t channels() const { return channels_.size(); }
 
@@ -107,9 +111,11 @@ public:
     // when given, the mono sidechain (n samples) by the quality's factor, calls
     // voice(main, sidechain) once with the oversampled views (k × n·factor, and
     // 1 × n·factor or nullopt), then downsamples main back into block. Stops
-    // when the views do not fit the allocated channels or 2048 samples.
-    template <class Voice>
-    void process(ParamQuality quality, zorvik_dsp::BlockBufferMut<float> block,
+    // when the views do not fit the allocated channels or 2048 samples. Block
+    // is any view with channels(), samples(), get_channel(c) and
+    // get_channel_mut(c), such as a BlockBufferMut.
+    template <class Block, class Voice>
+    void process(ParamQuality quality, Block block,
                  std::optional<zorvik_dsp::BlockBufferRef<float>> sidechain, Voice&& voice) {
         const unsigned k = xsample::factor_log2(quality);
         const std::size_t n = block.samples();

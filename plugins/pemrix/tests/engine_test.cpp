@@ -1,0 +1,466 @@
+// The whole plug-in's audio path through Plug: responses against the analytic
+// ladder model, channel modes, silence, sub-blocks, tempo sync, the limiter,
+// non-finite input, captures for the editor, allocation and dispatch variants.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "alloc_watch.h"
+#include "dsp/engine.h"
+#include "ladder_model.h"
+#include "plug.h"
+#include "zorvik_simd/dispatch.h"
+
+namespace pemrix {
+namespace {
+
+using namespace ladder_model;
+using Channels = std::vector<std::vector<float>>;
+
+constexpr float kRate = 48000.0f;
+// The default quality oversamples by 4.
+constexpr double kOsRate = 4.0 * kRate;
+
+// Channels with their pointer table, built once so that processing allocates nothing.
+struct Audio {
+    Channels data;
+    std::vector<float*> ptrs;
+    explicit Audio(Channels d) : data(std::move(d)) {
+        for (auto& ch : data) ptrs.push_back(ch.data());
+    }
+    Audio(std::size_t channels, std::size_t frames) : Audio(Channels(channels, std::vector<float>(frames, 0.0f))) {}
+    Audio(const Audio& o) : Audio(o.data) {}
+    Audio& operator=(const Audio&) = delete;
+};
+
+std::vector<float> noise(std::size_t n, float amp, uint32_t seed = 1) {
+    std::vector<float> x(n);
+    uint32_t r = 12345u + seed * 7919u;
+    for (float& v : x) {
+        r = r * 1664525u + 1013904223u;
+        v = amp * (float(r >> 8) / float(1 << 24) * 2.0f - 1.0f);
+    }
+    return x;
+}
+
+std::vector<float> sine(std::size_t n, double freq, float amp) {
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = amp * float(std::sin(2.0 * pi * freq * double(i) / kRate));
+    return x;
+}
+
+// A Plug prepared as a host would: initialised, reset, smoothers at their values.
+struct Rig {
+    Plug plug;
+    PlugParams& p;
+    std::vector<framework::Param*> params;
+    framework::Transport transport;
+
+    explicit Rig(uint32_t channels = 2) : p(plug.shared()->params) {
+        for (auto& e : p.param_map()) params.push_back(e.param);
+        transport.sample_rate = kRate;
+        plug.initialize({channels, channels, channels}, {kRate, 0, 4096});
+        plug.reset();
+        p.safety.set_plain(0.0f);
+        settle();
+    }
+    void settle() {
+        for (auto* q : params) q->smoother_retarget(kRate, true);
+    }
+    const dsp::Dsp& engine() const { return plug.engine(); }
+
+    // One host call in place, the smoothers retargeted first as the wrappers do.
+    void call(Audio& main, Audio* side, std::size_t offset, std::size_t frames) {
+        for (auto* q : params) q->smoother_retarget(kRate, false);
+        float* m[8];
+        const float* s[8];
+        for (std::size_t c = 0; c < main.ptrs.size(); ++c) m[c] = main.ptrs[c] + offset;
+        const std::size_t sides = side ? side->ptrs.size() : 0;
+        for (std::size_t c = 0; c < sides; ++c) s[c] = side->ptrs[c] + offset;
+        framework::AudioBuffers b{m, uint32_t(main.ptrs.size()), uint32_t(frames), side ? s : nullptr, uint32_t(sides)};
+        plug.process(b, {transport});
+        if (transport.pos_samples) *transport.pos_samples += int64_t(frames);
+    }
+    // The whole signal in host blocks of `block` samples.
+    void run(Audio& main, Audio* side = nullptr, std::size_t block = 512) {
+        const std::size_t n = main.data[0].size();
+        for (std::size_t i = 0; i < n; i += block) call(main, side, i, std::min(block, n - i));
+    }
+    Channels run(Channels x, std::size_t block = 512) {
+        Audio a(std::move(x));
+        run(a, nullptr, block);
+        return a.data;
+    }
+    std::vector<float> run_mono(std::vector<float> x) { return run(Channels{x, x})[0]; }
+};
+
+void set_type(Rig& r, float cutoff, float resonance, float morph) {
+    r.p.cutoff.set_plain(cutoff);
+    r.p.resonance.set_plain(resonance);
+    r.p.filter_type.set_plain(morph);
+    r.settle();
+}
+
+// Spectra of the plug-in's impulse response at DC, in the pass and stop bands
+// and at the cutoff, against the ladder at 4x the host rate. The oversampler
+// is flat to within a hair up to 12 kHz at 48 kHz, so frequencies stay below.
+TEST(Engine, ResponseThroughThePlugInMatchesTheLadderModel) {
+    const ResponseCase cases[] = {
+        {"LP24", 0.0f, lp24, 0.0f, 1000.0f}, {"LP24", 0.0f, lp24, 0.9f, 1000.0f}, {"Band", 1.0f, band, 0.5f, 2000.0f},
+        {"HP24", 2.0f, hp24, 0.0f, 1000.0f}, {"HP24", 2.0f, hp24, 0.9f, 500.0f},  {"HP12", 2.5f, hp12, 0.0f, 2000.0f},
+        {"Peak", 3.0f, peak, 0.9f, 3000.0f}, {"LP12", 3.5f, lp12, 0.7f, 500.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", resonance " << c.resonance);
+        Rig r;
+        set_type(r, c.cutoff, c.resonance, c.morph);
+        const auto h = r.run_mono(impulse(1 << 15));
+        ASSERT_LT(peak_of(std::span(h).last(1024)), 1e-7);
+        for (double f : {0.0, c.cutoff / 8.0, c.cutoff / 2.0, double(c.cutoff), c.cutoff * 2.0, c.cutoff * 8.0}) {
+            if (f > 10000.0) continue;
+            const double want = std::abs(response(f, kOsRate, c.cutoff, c.resonance, c.taps, 1.0, 1.0));
+            EXPECT_NEAR(std::abs(dft_at(h, f, kRate)), want, 0.003 * want + 1e-4) << "at " << f << " Hz";
+        }
+    }
+}
+
+// The four-pole low-pass reads -12.04 dB where tan(pi f / rate) = g at the
+// oversampled rate, close to the asked cutoff; its DC gain is 1 at any resonance.
+TEST(Engine, CutoffMappingAndLowPassDcGain) {
+    for (float cutoff : {200.0f, 2000.0f, 8000.0f}) {
+        SCOPED_TRACE(cutoff);
+        Rig r;
+        set_type(r, cutoff, 0.0f, 0.0f);
+        const auto h = r.run_mono(impulse(1 << 15));
+        const double fd = digital_cutoff(cutoff, kOsRate);
+        EXPECT_NEAR(db(std::abs(dft_at(h, fd, kRate))), db(0.25), 0.02);
+        EXPECT_NEAR(fd / cutoff, 1.0, 0.01);
+    }
+    for (float u : {0.0f, 0.5f, 0.95f}) {
+        Rig r;
+        set_type(r, 300.0f, u, 0.0f);
+        const auto y = r.run_mono(std::vector<float>(1 << 15, 0.5f));
+        EXPECT_NEAR(y.back(), 0.5f, 1e-4f) << "resonance " << u;
+    }
+}
+
+// At full resonance the loop rings on at the digital cutoff after an impulse.
+TEST(Engine, FullResonanceSelfOscillates) {
+    Rig r;
+    set_type(r, 1000.0f, 1.0f, 0.0f);
+    const auto y = r.run_mono(impulse(1 << 17));
+    const double early = peak_of(std::span(y).subspan(4096, 4096));
+    const double late = peak_of(std::span(y).last(4096));
+    EXPECT_GT(early, 1e-3);
+    EXPECT_NEAR(late / early, 1.0, 0.02);
+    EXPECT_NEAR(tone_frequency(y, 32768, kRate) / digital_cutoff(1000.0, kOsRate), 1.0, 0.002);
+}
+
+TEST(Engine, ZerosInGiveExactZerosOut) {
+    for (int kind = 0; kind < 7; ++kind) {
+        Rig r;
+        r.p.distortion.set_plain(float(kind));
+        r.p.drive.set_plain(20.0f);
+        r.p.gain.set_plain(3.0f);
+        set_type(r, 700.0f, 1.0f, 1.3f);
+        for (float v : r.run_mono(std::vector<float>(4096, 0.0f))) ASSERT_EQ(std::bit_cast<uint32_t>(v), 0u) << kind;
+    }
+}
+
+// Left filters channel 0 with the first channel state and leaves channel 1;
+// Right does the same for channel 1. Mid of equal channels has no side.
+TEST(Engine, ChannelModes) {
+    const auto a = noise(4096, 0.5f, 1), b = noise(4096, 0.5f, 2);
+    Rig left, right, mid;
+    left.p.channel.set_plain(float(ParamChannel::Left));
+    right.p.channel.set_plain(float(ParamChannel::Right));
+    mid.p.channel.set_plain(float(ParamChannel::Mid));
+    const auto l = left.run(Channels{a, b});
+    const auto r = right.run(Channels{b, a});
+    EXPECT_EQ(l[1], b);
+    EXPECT_EQ(r[0], b);
+    EXPECT_NE(l[0], a);
+    EXPECT_EQ(l[0], r[1]);
+    const auto m = mid.run(Channels{a, a});
+    EXPECT_EQ(m[0], m[1]);
+    EXPECT_NE(m[0], a);
+}
+
+// A silent sub-block with a silent filter only moves the modulator clock; a
+// ringing filter is still processed with silent input.
+TEST(Engine, SilentSubBlocksAreSkipped) {
+    dsp::Dsp dsp;
+    dsp.init(2, kRate);
+    dsp::BlockSettings s;
+    s.mod_type = ParamModulator::Sine;
+    s.mod_rate = 3.0f;
+    s.resonance = 0.9f;
+    s.safety = false;
+    std::vector<float> l(128), r(128);
+    float* ptrs[2] = {l.data(), r.data()};
+    const float* none[1] = {nullptr};
+    auto run = [&] { return dsp.run({ptrs, 0, 128}, {std::span(none, 0), 0, 128}, s); };
+
+    // Copied in, so the pointers stay valid.
+    std::ranges::copy(noise(128, 0.1f), l.begin());
+    r = l;
+    ASSERT_TRUE(run());
+    const double phase = dsp.modulator().phase();
+    const double inc = dsp.modulator().increment();
+    std::fill(l.begin(), l.end(), 1e-12f);
+    std::fill(r.begin(), r.end(), -1e-12f);
+    dsp.reset();
+    EXPECT_FALSE(run());
+    for (std::size_t i = 0; i < 128; ++i) ASSERT_TRUE(l[i] == 1e-12f && r[i] == -1e-12f);
+    const double want = phase + 128 * 2 * inc;
+    EXPECT_NEAR(dsp.modulator().phase(), want - std::floor(want), 1e-9);
+
+    std::ranges::copy(impulse(128), l.begin());
+    ASSERT_TRUE(run());
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    EXPECT_TRUE(run());
+    EXPECT_GT(peak_of(l), 1e-4);
+}
+
+TEST(Engine, SubBlockLengthFollowsTheSmoothers) {
+    Rig r;
+    EXPECT_EQ(sub_block_length(r.p), 128u);
+    r.p.mod_sync.set_plain(8.0f);  // an integer setting takes no part
+    r.p.mod_sync.smoother_retarget(kRate, false);
+    EXPECT_EQ(sub_block_length(r.p), 128u);
+    r.p.mix.set_plain(0.5f);
+    r.p.mix.smoother_retarget(kRate, false);
+    EXPECT_EQ(sub_block_length(r.p), 8u);
+    r.p.gain.set_plain(2.0f);
+    r.p.gain.smoother_retarget(kRate, false);
+    EXPECT_EQ(sub_block_length(r.p), 2u);
+
+    // Settled, 1000 samples run as 7 x 128 + 104: the modulator's last values
+    // are those of 104 samples at 4x. While the cutoff glides (10 ms, less than
+    // the call) every sub-block is 2 samples to the end of the call.
+    Rig s;
+    Audio x(Channels{noise(1000, 0.5f), noise(1000, 0.5f, 2)});
+    s.call(x, nullptr, 0, 1000);
+    EXPECT_EQ(s.engine().modulator_data().size(), 104u * 4);
+    s.p.cutoff.set_plain(3000.0f);
+    s.call(x, nullptr, 0, 1000);
+    EXPECT_FALSE(s.p.cutoff.smoothed.is_smoothing());
+    EXPECT_EQ(s.engine().modulator_data().size(), 2u * 4);
+}
+
+// Synced to four sixteenths: 2 Hz at the default 120 beats per minute. While
+// the transport plays the phase is a function of the song position; stopped,
+// it runs on from where it is.
+TEST(Engine, TempoSync) {
+    const double inc = 2.0 / (kRate * 4.0);
+    auto synced = [] {
+        auto r = std::make_unique<Rig>();
+        r->p.mod_type.set_plain(float(ParamModulator::Sine));
+        r->p.mod_sync.set_plain(4.0f);
+        r->settle();
+        return r;
+    };
+    Audio x(Channels{noise(1000, 0.5f), noise(1000, 0.5f, 2)});
+    auto no_tempo = synced();
+    no_tempo->call(x, nullptr, 0, 1000);
+    EXPECT_NEAR(no_tempo->engine().modulator().increment(), inc, inc * 1e-6);
+
+    auto a = synced(), b = synced();
+    for (auto* r : {a.get(), b.get()}) {
+        r->transport.playing = true;
+        r->transport.tempo = 120.0;
+    }
+    a->transport.pos_samples = 0;
+    for (int i = 0; i < 3; ++i) a->call(x, nullptr, 0, 1000);
+    b->transport.pos_samples = 2000;
+    b->call(x, nullptr, 0, 1000);
+    // 3000 samples at 2 Hz: an eighth of a cycle.
+    EXPECT_NEAR(a->engine().modulator().phase(), 0.125, 1e-6);
+    EXPECT_NEAR(b->engine().modulator().phase(), 0.125, 1e-6);
+
+    a->transport.playing = false;
+    a->transport.pos_samples = 777777;
+    a->call(x, nullptr, 0, 1000);
+    EXPECT_NEAR(a->engine().modulator().phase(), 0.125 + 1000.0 * 4.0 * inc, 1e-6);
+}
+
+// With safety on no sample leaves above full scale in Stereo, Left and Right,
+// for loud, resonant and self-oscillating settings; off, loud audio passes.
+TEST(Engine, SafetyLimiterHoldsFullScale) {
+    struct Setting {
+        float amp, resonance, gain, drive;
+        ParamDistortion kind;
+    };
+    const Setting settings[] = {{8.0f, 0.0f, 1.0f, 1.0f, ParamDistortion::Clean},
+                                {0.5f, 0.95f, 30.0f, 1.0f, ParamDistortion::Clean},
+                                {0.5f, 1.0f, 20.0f, 10.0f, ParamDistortion::Heavy}};
+    for (auto mode : {ParamChannel::Stereo, ParamChannel::Left, ParamChannel::Right})
+        for (const auto& st : settings) {
+            SCOPED_TRACE(testing::Message() << int(mode) << " amp " << st.amp << " resonance " << st.resonance);
+            Rig r;
+            r.p.safety.set_plain(1.0f);
+            r.p.channel.set_plain(float(mode));
+            r.p.gain.set_plain(st.gain);
+            r.p.drive.set_plain(st.drive);
+            r.p.distortion.set_plain(float(st.kind));
+            set_type(r, 1000.0f, st.resonance, 0.0f);
+            const auto y = r.run(Channels{sine(1 << 14, 1000.0, st.amp), sine(1 << 14, 300.0, st.amp)});
+            EXPECT_LE(peak_of(y[0]), 1.0);
+            EXPECT_LE(peak_of(y[1]), 1.0);
+            EXPECT_GT(peak_of(y[0]) + peak_of(y[1]), 1.0);
+        }
+    Rig off;
+    set_type(off, 20000.0f, 0.0f, 0.0f);
+    EXPECT_GT(peak_of(off.run_mono(sine(4096, 1000.0, 4.0f))), 3.9);
+}
+
+// A NaN or an infinity from the host, or an overflow inside, costs at most
+// the sub-block it arrives in; the filter then runs as before.
+TEST(Engine, NonFiniteAudioNeverSticks) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f};
+    const auto clean = sine(4096, 440.0, 0.3f);
+    for (auto mod : {ParamModulator::Envelope, ParamModulator::EnvelopeExt, ParamModulator::AudioRate})
+        for (auto kind : {ParamDistortion::Clean, ParamDistortion::Fuzz})
+            for (float b : bad) {
+                SCOPED_TRACE(testing::Message() << int(mod) << " " << int(kind) << " " << b);
+                Rig r, fresh;
+                for (Rig* q : {&r, &fresh}) {
+                    q->p.mod_type.set_plain(float(mod));
+                    q->p.distortion.set_plain(float(kind));
+                    q->p.cutoff_mod.set_plain(2.0f);
+                    q->p.gain.set_plain(100.0f);
+                    q->settle();
+                }
+                Audio x(Channels{clean, clean}), side(Channels{clean, clean});
+                x.data[0][1000] = b;
+                side.data[1][1000] = b;
+                r.run(x, &side);
+                Audio again(Channels{clean, clean}), side2(Channels{clean, clean});
+                r.run(again, &side2);
+                Audio want(Channels{clean, clean}), side3(Channels{clean, clean});
+                fresh.run(want, &side3);
+                // A huge but finite sample is a level that the envelopes (the
+                // modulator's, Fuzz's) take their time to forget: only no NaN.
+                const bool slow = std::isfinite(b);
+                for (std::size_t c = 0; c < 2; ++c) {
+                    const auto got = std::span(again.data[c]).last(1024);
+                    for (float v : got) ASSERT_TRUE(std::isfinite(v));
+                    if (slow) continue;
+                    EXPECT_NEAR(peak_of(got), peak_of(std::span(want.data[c]).last(1024)), 0.05 * peak_of(got));
+                }
+            }
+}
+
+// Before activation, and with more channels than the engine was prepared
+// for, the audio passes unchanged.
+TEST(Engine, UnpreparedProcessingPassesAudio) {
+    const Channels in{noise(300, 0.5f), noise(300, 0.5f, 2), noise(300, 0.5f, 3)};
+    {
+        Plug plug;
+        plug.shared()->editor_state.set_open(true);
+        Audio a(in);
+        framework::AudioBuffers b{a.ptrs.data(), 3, 300, nullptr, 0};
+        plug.process(b, {});
+        EXPECT_EQ(a.data, in);
+    }
+    Rig two(2);
+    Audio a(in);
+    two.call(a, nullptr, 0, 300);
+    EXPECT_EQ(a.data, in);
+}
+
+// Captures and the published record only while the editor is open; the
+// capture time moves only for a call that carried signal.
+TEST(Engine, EditorCapturesWhileOpen) {
+    Rig r;
+    auto& shared = *r.plug.shared();
+    Audio x(Channels{noise(512, 0.5f), noise(512, 0.5f, 2)});
+    r.call(x, nullptr, 0, 512);
+    EXPECT_EQ(shared.visualizer.state(), VisualizerTriple::kInitialState);
+
+    shared.editor_state.set_open(true);
+    Audio y(Channels{noise(512, 0.5f), noise(512, 0.5f, 2)});
+    const float in_last = (y.data[0].back() + y.data[1].back()) * 0.5f;
+    r.call(y, nullptr, 0, 512);
+    std::chrono::steady_clock::time_point stamp;
+    {
+        auto v = shared.visualizer.read();
+        EXPECT_EQ(v->sample_rate, kRate);
+        EXPECT_EQ(v->input.ctap(0), in_last);
+        EXPECT_EQ(v->output.ctap(0), (y.data[0].back() + y.data[1].back()) * 0.5f);
+        EXPECT_EQ(v->modulation.ctap(0), r.engine().modulator_data().back());
+        EXPECT_EQ(v->limiter_reduction, 1.0f);
+        stamp = v->timestamp;
+    }
+    Audio silence(2, 512);
+    r.plug.reset();
+    r.call(silence, nullptr, 0, 512);
+    auto v = shared.visualizer.read();
+    EXPECT_EQ(v->timestamp, stamp);
+    EXPECT_EQ(v->input.ctap(0), 0.0f);
+}
+
+// Every distortion character against every modulator kind, cycling through
+// qualities and channel modes, with the editor open: calls `after` after each call.
+template <class F>
+void workout(Rig& r, Audio& x, Audio& side, F&& after) {
+    r.plug.shared()->editor_state.set_open(true);
+    r.p.cutoff_mod.set_plain(1.5f);
+    r.p.resonance_mod.set_plain(0.3f);
+    r.p.safety.set_plain(1.0f);
+    int i = 0;
+    for (int kind = 0; kind < 7; ++kind)
+        for (int mod = 0; mod < 7; ++mod, ++i) {
+            r.p.distortion.set_plain(float(kind));
+            r.p.mod_type.set_plain(float(mod));
+            r.p.quality.set_plain(float(i % 4));
+            r.p.channel.set_plain(float(i % 5));
+            r.p.cutoff.set_plain(float(200 + 97 * i));
+            r.p.resonance.set_plain(float(i % 10) / 9.0f);
+            r.call(x, &side, 0, 300);
+            after();
+        }
+}
+
+TEST(Engine, NoAllocationWhileProcessing) {
+    Rig r;
+    Audio x(Channels{noise(300, 0.7f), noise(300, 0.7f, 2)}), side(Channels{noise(300, 0.7f, 3), noise(300, 0.7f, 4)});
+    {
+        alloc_watch::Watch w;
+        workout(r, x, side, [] {});
+    }
+    EXPECT_EQ(alloc_watch::allocations.load(), 0);
+}
+
+TEST(Engine, EveryDispatchVariantGivesIdenticalOutput) {
+    namespace d = zorvik_simd::dispatch;
+    auto outputs = [] {
+        Rig r;
+        const Audio in(Channels{noise(300, 0.7f), noise(300, 0.7f, 2)});
+        Audio x = in, side(Channels{noise(300, 0.7f, 3), noise(300, 0.7f, 4)});
+        std::vector<uint32_t> seen;
+        workout(r, x, side, [&] {
+            for (const auto& ch : x.data)
+                for (float v : ch) seen.push_back(std::bit_cast<uint32_t>(v));
+            for (float v : r.engine().modulator_data()) seen.push_back(std::bit_cast<uint32_t>(v));
+            x.data = in.data;
+        });
+        return seen;
+    };
+    d::testing::force_index(0);
+    const auto reference = outputs();
+    for (intptr_t index : {1, 2}) {
+        if (!d::testing::runnable(index)) continue;
+        d::testing::force_index(index);
+        EXPECT_EQ(outputs(), reference) << "variant " << index;
+    }
+    d::testing::force_index(-1);
+}
+
+}  // namespace
+}  // namespace pemrix
