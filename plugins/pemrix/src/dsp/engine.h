@@ -109,10 +109,14 @@ struct DspChannel {
     Limiter limiter;
     Nonlin nonlin;
 
-    // Back to silence, as after Dsp::reset.
-    void clear() {
+    // The ladder and its character's envelope back to silence.
+    void clear_voice() {
         ladder = {};
         nonlin.reset();
+    }
+    // Back to silence, as after Dsp::reset.
+    void clear() {
+        clear_voice();
         dc = {};
         limiter = {};
     }
@@ -202,8 +206,7 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, const
         for (const auto& lane : lanes) finite = finite && std::isfinite(lane[l]);
         if (finite) continue;
         bad |= 1u << l;
-        ch[l].ladder = {};
-        ch[l].nonlin.reset();
+        ch[l].clear_voice();
         std::fill_n(io[l], m, 0.0f);
     }
     return bad;
@@ -308,10 +311,7 @@ public:
 
 private:
     ZORVIK_SIMD_INLINE void clear_filters() {
-        for (DspChannel& ch : channels_) {
-            ch.ladder = {};
-            ch.nonlin.reset();
-        }
+        for (DspChannel& ch : channels_) ch.clear_voice();
     }
 
     // The voice on the oversampled block: the modulator's records, then the
