@@ -307,7 +307,6 @@ public:
     std::size_t channel_count() const { return channels_.size(); }
     std::span<const DspChannel> channels() const { return channels_; }
     const Modulator<Modulated>& modulator() const { return modulator_; }
-    float sample_rate() const { return sample_rate_; }
 
 private:
     ZORVIK_SIMD_INLINE void clear_filters() {

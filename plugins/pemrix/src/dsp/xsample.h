@@ -105,8 +105,6 @@ public:
     // Clears the mono sidechain's interpolation states.
     void reset_sidechain();
 
-    std::size_t channels() const { return channels_.size(); }
-
     // Upsamples each channel of block (k channels × n samples, in place) and,
     // when given, the mono sidechain (n samples) by the quality's factor, calls
     // voice(main, sidechain) once with the oversampled views (k × n·factor, and
