@@ -37,22 +37,6 @@ struct Audio {
     Audio& operator=(const Audio&) = delete;
 };
 
-std::vector<float> noise(std::size_t n, float amp, uint32_t seed = 1) {
-    std::vector<float> x(n);
-    uint32_t r = 12345u + seed * 7919u;
-    for (float& v : x) {
-        r = r * 1664525u + 1013904223u;
-        v = amp * (float(r >> 8) / float(1 << 24) * 2.0f - 1.0f);
-    }
-    return x;
-}
-
-std::vector<float> sine(std::size_t n, double freq, float amp) {
-    std::vector<float> x(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = amp * float(std::sin(2.0 * pi * freq * double(i) / kRate));
-    return x;
-}
-
 // A Plug prepared as a host would: initialised, reset, smoothers at their values.
 struct Rig {
     Plug plug;
@@ -206,7 +190,7 @@ TEST(Engine, SilentSubBlocksAreSkipped) {
     auto run = [&] { return dsp.run({ptrs, 0, 128}, {std::span(none, 0), 0, 128}, s); };
 
     // Copied in, so the pointers stay valid.
-    std::ranges::copy(noise(128, 0.1f), l.begin());
+    std::ranges::copy(noise(128, 0.1f, 1), l.begin());
     r = l;
     ASSERT_TRUE(run());
     const double phase = dsp.modulator().phase();
@@ -244,7 +228,7 @@ TEST(Engine, SubBlockLengthFollowsTheSmoothers) {
     // are those of 104 samples at 4x. While the cutoff glides (10 ms, less than
     // the call) every sub-block is 2 samples to the end of the call.
     Rig s;
-    Audio x(Channels{noise(1000, 0.5f), noise(1000, 0.5f, 2)});
+    Audio x(Channels{noise(1000, 0.5f, 1), noise(1000, 0.5f, 2)});
     s.call(x, nullptr, 0, 1000);
     EXPECT_EQ(s.engine().modulator_data().size(), 104u * 4);
     s.p.cutoff.set_plain(3000.0f);
@@ -265,7 +249,7 @@ TEST(Engine, TempoSync) {
         r->settle();
         return r;
     };
-    Audio x(Channels{noise(1000, 0.5f), noise(1000, 0.5f, 2)});
+    Audio x(Channels{noise(1000, 0.5f, 1), noise(1000, 0.5f, 2)});
     auto no_tempo = synced();
     no_tempo->call(x, nullptr, 0, 1000);
     EXPECT_NEAR(no_tempo->engine().modulator().increment(), inc, inc * 1e-6);
@@ -309,21 +293,21 @@ TEST(Engine, SafetyLimiterHoldsFullScale) {
             r.p.drive.set_plain(st.drive);
             r.p.distortion.set_plain(float(st.kind));
             set_type(r, 1000.0f, st.resonance, 0.0f);
-            const auto y = r.run(Channels{sine(1 << 14, 1000.0, st.amp), sine(1 << 14, 300.0, st.amp)});
+            const auto y = r.run(Channels{sine(1 << 14, 1000.0, kRate, st.amp), sine(1 << 14, 300.0, kRate, st.amp)});
             EXPECT_LE(peak_of(y[0]), 1.0);
             EXPECT_LE(peak_of(y[1]), 1.0);
             EXPECT_GT(peak_of(y[0]) + peak_of(y[1]), 1.0);
         }
     Rig off;
     set_type(off, 20000.0f, 0.0f, 0.0f);
-    EXPECT_GT(peak_of(off.run_mono(sine(4096, 1000.0, 4.0f))), 3.9);
+    EXPECT_GT(peak_of(off.run_mono(sine(4096, 1000.0, kRate, 4.0f))), 3.9);
 }
 
 // A NaN or an infinity from the host, or an overflow inside, costs at most
 // the sub-block it arrives in; the filter then runs as before.
 TEST(Engine, NonFiniteAudioNeverSticks) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f};
-    const auto clean = sine(4096, 440.0, 0.3f);
+    const auto clean = sine(4096, 440.0, kRate, 0.3f);
     for (auto mod : {ParamModulator::Envelope, ParamModulator::EnvelopeExt, ParamModulator::AudioRate})
         for (auto kind : {ParamDistortion::Clean, ParamDistortion::Fuzz})
             for (float b : bad) {
@@ -359,7 +343,7 @@ TEST(Engine, NonFiniteAudioNeverSticks) {
 // Before activation, and with more channels than the engine was prepared
 // for, the audio passes unchanged.
 TEST(Engine, UnpreparedProcessingPassesAudio) {
-    const Channels in{noise(300, 0.5f), noise(300, 0.5f, 2), noise(300, 0.5f, 3)};
+    const Channels in{noise(300, 0.5f, 1), noise(300, 0.5f, 2), noise(300, 0.5f, 3)};
     {
         Plug plug;
         plug.shared()->editor_state.set_open(true);
@@ -379,12 +363,12 @@ TEST(Engine, UnpreparedProcessingPassesAudio) {
 TEST(Engine, EditorCapturesWhileOpen) {
     Rig r;
     auto& shared = *r.plug.shared();
-    Audio x(Channels{noise(512, 0.5f), noise(512, 0.5f, 2)});
+    Audio x(Channels{noise(512, 0.5f, 1), noise(512, 0.5f, 2)});
     r.call(x, nullptr, 0, 512);
     EXPECT_EQ(shared.visualizer.state(), VisualizerTriple::kInitialState);
 
     shared.editor_state.set_open(true);
-    Audio y(Channels{noise(512, 0.5f), noise(512, 0.5f, 2)});
+    Audio y(Channels{noise(512, 0.5f, 1), noise(512, 0.5f, 2)});
     const float in_last = (y.data[0].back() + y.data[1].back()) * 0.5f;
     r.call(y, nullptr, 0, 512);
     std::chrono::steady_clock::time_point stamp;
@@ -429,7 +413,7 @@ void workout(Rig& r, Audio& x, Audio& side, F&& after) {
 
 TEST(Engine, NoAllocationWhileProcessing) {
     Rig r;
-    Audio x(Channels{noise(300, 0.7f), noise(300, 0.7f, 2)}), side(Channels{noise(300, 0.7f, 3), noise(300, 0.7f, 4)});
+    Audio x(Channels{noise(300, 0.7f, 1), noise(300, 0.7f, 2)}), side(Channels{noise(300, 0.7f, 3), noise(300, 0.7f, 4)});
     {
         alloc_watch::Watch w;
         workout(r, x, side, [] {});
@@ -441,7 +425,7 @@ TEST(Engine, EveryDispatchVariantGivesIdenticalOutput) {
     namespace d = zorvik_simd::dispatch;
     auto outputs = [] {
         Rig r;
-        const Audio in(Channels{noise(300, 0.7f), noise(300, 0.7f, 2)});
+        const Audio in(Channels{noise(300, 0.7f, 1), noise(300, 0.7f, 2)});
         Audio x = in, side(Channels{noise(300, 0.7f, 3), noise(300, 0.7f, 4)});
         std::vector<uint32_t> seen;
         workout(r, x, side, [&] {

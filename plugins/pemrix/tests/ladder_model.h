@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -76,6 +77,24 @@ inline double db(double x) { return 20.0 * std::log10(x); }
 inline std::vector<float> impulse(std::size_t n) {
     std::vector<float> x(n, 0.0f);
     x[0] = 1.0f;
+    return x;
+}
+
+// n samples of a sine at freq for a sample rate.
+inline std::vector<float> sine(std::size_t n, double freq, double rate, float amp) {
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = amp * float(std::sin(2.0 * pi * freq * double(i) / rate));
+    return x;
+}
+
+// n samples of white noise in [-amp, amp); each seed gives its own sequence.
+inline std::vector<float> noise(std::size_t n, float amp, uint32_t seed = 0) {
+    std::vector<float> x(n);
+    uint32_t r = 12345u + seed * 7919u;
+    for (float& v : x) {
+        r = r * 1664525u + 1013904223u;
+        v = amp * (float(r >> 8) / float(1 << 24) * 2.0f - 1.0f);
+    }
     return x;
 }
 

@@ -153,8 +153,7 @@ TEST(Voice, SaturationBoundsTheResonance) {
         {ParamDistortion::Fold, 0.5 / std::sin(1.0), 0.5 / std::sin(1.0)},
     };
     const std::size_t n = 1 << 18;
-    std::vector<float> x(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = amp * float(std::sin(2.0 * pi * cutoff * double(i) / os_rate));
+    const auto x = sine(n, cutoff, os_rate, amp);
 
     Voice clean(targets(cutoff, 1.0f, 0.0f));
     EXPECT_GT(peak_of(clean.run(x)), 100.0 * amp);
@@ -174,8 +173,8 @@ TEST(Voice, SaturationShapesTheFreeRinging) {
     const float cutoff = 1000.0f;
     auto ring = [&](ParamDistortion kind, float amp) {
         Voice v(targets(cutoff, 1.0f, 0.0f), kind);
-        std::vector<float> x(1 << 18, 0.0f);
-        for (std::size_t i = 0; i < 400; ++i) x[i] = amp * float(std::sin(2.0 * pi * cutoff * double(i) / os_rate));
+        auto x = sine(400, cutoff, os_rate, amp);
+        x.resize(1 << 18, 0.0f);
         v.run(std::span<float>(x));
         return peak_of(std::span(x).last(8192));
     };
@@ -192,16 +191,6 @@ TEST(Voice, SaturationShapesTheFreeRinging) {
 constexpr ParamDistortion all_kinds[] = {ParamDistortion::Clean, ParamDistortion::Subtle, ParamDistortion::Heavy,
                                          ParamDistortion::Warm,  ParamDistortion::Fuzz,   ParamDistortion::Chew,
                                          ParamDistortion::Fold};
-
-std::vector<float> noise(std::size_t n, float amp) {
-    std::vector<float> x(n);
-    std::uint32_t r = 12345;
-    for (float& v : x) {
-        r = r * 1664525u + 1013904223u;
-        v = amp * (float(r >> 8) / float(1 << 24) * 2.0f - 1.0f);
-    }
-    return x;
-}
 
 TEST(Voice, SilenceInGivesExactSilenceOut) {
     for (auto kind : all_kinds)
