@@ -78,10 +78,7 @@ struct Limiter {
             const float target = 1.0f / std::fmax(std::fabs(x), 1.0f);
             e = target < e ? target : lp1(e, target, k);
             d = e < d ? e : lp1(d, e, k);
-            float y = x * e;
-            if (y > 1.0f) y = 1.0f;
-            if (y < -1.0f) y = -1.0f;
-            x = y;
+            x = std::clamp(x * e, -1.0f, 1.0f);
         }
         envelope = e;
         display = d;
