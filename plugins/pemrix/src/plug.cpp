@@ -106,10 +106,7 @@ framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const f
 
     PlugShared& shared = *shared_;
     PlugParams& p = shared.params;
-    // Read once, so that a call captures all of its records or none, and
-    // its input and output the same way.
-    const bool capture = shared.editor_state.is_open();
-    const uint32_t mode = capture_mode(p);
+    const zorvik::gui::EditorState& editor = shared.editor_state;
     const std::size_t frames = buffers.frames;
     const std::span<float* const> main(buffers.main, buffers.main ? buffers.channels : 0);
     const std::span<const float* const> main_in(main.data(), main.size());
@@ -117,7 +114,7 @@ framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const f
 
     const uint32_t length = sub_block_length(p);
     const float tempo = context.transport.tempo ? float(*context.transport.tempo) : kDefaultTempo;
-    if (capture) copy_visualizer(main_in, frames, input_, mode);
+    if (editor.is_open()) copy_visualizer(main_in, frames, input_, capture_mode(p));
 
     bool active = false;
     if (!main.empty()) {
@@ -126,13 +123,13 @@ framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const f
                 const auto n = uint32_t(std::min<std::size_t>(length, frames - start));
                 const dsp::BlockSettings s = next_settings(p, n, tempo, context.transport, start);
                 active |= dsp_.run(dsp::ChannelBlock(main, start, n), dsp::ChannelBlockRef(side, start, n), s);
-                if (capture) modulation_.push_slice(dsp_.modulator_data());
+                if (editor.is_open()) modulation_.push_slice(dsp_.modulator_data());
             }
         });
     }
 
-    if (capture) {
-        copy_visualizer(main_in, frames, output_, mode);
+    if (editor.is_open()) {
+        copy_visualizer(main_in, frames, output_, capture_mode(p));
         auto slot = shared.visualizer.write();
         slot->input.copy_from(input_);
         slot->output.copy_from(output_);
