@@ -276,6 +276,8 @@ TEST_F(ClapParams, RefusedStatesChangeNoValue) {
         {"no fields", clap_framed(R"({"params":{"mix":{"f32":0.5}}})")},
         {"params twice", clap_framed(R"({"params":{"mix":{"f32":0.5}},"params":{},"fields":{}})")},
         {"a member twice", clap_framed(R"({"params":{"mix":{"f32":0.5},"mix":{"f32":0.25}},"fields":{}})")},
+        {"nested a million deep", clap_framed(R"({"params":{"mix":{"f32":)" + std::string(1'000'000, '[') +
+                                              std::string(1'000'000, ']') + R"(}},"fields":{}})")},
     };
     for (const auto& [what, bytes] : refused) {
         SCOPED_TRACE(what);

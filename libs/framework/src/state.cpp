@@ -108,12 +108,23 @@ std::optional<std::string> save_state(const ParameterSet& params, std::string_vi
 }
 
 std::optional<StateDocument> parse_state(std::string_view text) {
-    // Refuse a member given twice at any depth.
+    // Refuse a member given twice at any depth, and any nesting deeper than a
+    // document ever needs: a deep value is not built, since writing it out
+    // again would recurse once per level.
+    static constexpr int kMaxDepth = 64;
     bool duplicate = false;
+    bool too_deep = false;
     std::vector<std::set<std::string>> keys;
-    json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
+    json::parser_callback_t cb = [&](int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
-            case json::parse_event_t::object_start: keys.emplace_back(); break;
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                if (depth >= kMaxDepth) {
+                    too_deep = true;
+                    return false;
+                }
+                if (event == json::parse_event_t::object_start) keys.emplace_back();
+                break;
             case json::parse_event_t::object_end:
                 if (!keys.empty()) keys.pop_back();
                 break;
@@ -125,7 +136,7 @@ std::optional<StateDocument> parse_state(std::string_view text) {
         return true;
     };
     json doc = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false);
-    if (duplicate || doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    if (duplicate || too_deep || doc.is_discarded() || !doc.is_object()) return std::nullopt;
     auto params = doc.find("params");
     auto fields = doc.find("fields");
     if (params == doc.end() || fields == doc.end() || !params->is_object() || !fields->is_object()) return std::nullopt;
