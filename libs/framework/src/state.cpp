@@ -8,16 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/params/text.h"
+
 namespace framework {
 namespace {
 
 using json = nlohmann::json;
-
-std::string int_text(int64_t v) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
 
 // The shortest decimal that reads back as the same f32, laid out as JSON
 // writers commonly do: a whole number keeps ".0", and an exponent appears only
@@ -49,7 +45,7 @@ std::string float_text(float v) {
     } else {
         out += digits.substr(0, 1);
         if (length > 1) out += "." + digits.substr(1);
-        out += "e" + int_text(kk - 1);
+        out += "e" + text::integer(kk - 1);
     }
     return out;
 }
@@ -90,7 +86,7 @@ std::optional<std::string> save_state(const ParameterSet& params, std::string_vi
         switch (e.param->kind()) {
             case ParamKind::Float: out += "{\"f32\":" + float_text(v) + "}"; break;
             case ParamKind::Int:
-            case ParamKind::Enum: out += "{\"i32\":" + int_text(std::lround(v)) + "}"; break;
+            case ParamKind::Enum: out += "{\"i32\":" + text::integer(std::lround(v)) + "}"; break;
             case ParamKind::Bool: out += v > 0.5f ? "{\"bool\":true}" : "{\"bool\":false}"; break;
         }
     }
