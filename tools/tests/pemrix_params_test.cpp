@@ -94,13 +94,6 @@ using pemrix::testing::default_document;
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::vector<uint8_t> clap_framed(std::string_view doc, uint64_t declared) {
-    std::vector<uint8_t> out(8);
-    for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(declared >> (8 * i));
-    out.insert(out.end(), doc.begin(), doc.end());
-    return out;
-}
-std::vector<uint8_t> clap_framed(std::string_view doc) { return clap_framed(doc, doc.size()); }
 
 // Typed text through each standard's parser, and the value's text back.
 struct TextCase {
