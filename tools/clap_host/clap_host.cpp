@@ -188,4 +188,11 @@ bool ClapInstance::load_state(const std::vector<uint8_t>& bytes) {
     return state && state->load(plugin_, &r.stream);
 }
 
+std::vector<uint8_t> clap_framed(std::string_view doc, uint64_t declared) {
+    std::vector<uint8_t> out(8);
+    for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(declared >> (8 * i));
+    out.insert(out.end(), doc.begin(), doc.end());
+    return out;
+}
+
 }  // namespace testhost

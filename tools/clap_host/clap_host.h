@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/clap/abi.h"
@@ -118,5 +119,10 @@ struct ByteWriter {
     std::vector<uint8_t> bytes;
     clap::OutputStream stream{};
 };
+
+// A stored state: the length as eight little-endian bytes (or `declared` in
+// its place), then the document.
+std::vector<uint8_t> clap_framed(std::string_view doc, uint64_t declared);
+inline std::vector<uint8_t> clap_framed(std::string_view doc) { return clap_framed(doc, doc.size()); }
 
 }  // namespace testhost

@@ -10,19 +10,14 @@ local session_dir, export_dir, setting = arg[1], arg[2], arg[3]
 -- The float WAV preset the test writes into the private configuration folder.
 local float_wav_preset = "3f0c6b1e-8a52-4d7e-9c1b-5e2f7a9d0c41"
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-Session = create_session(session_dir, "pemrix", 48000)
-assert(Session, "no session")
+local session = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "ardour_session.lua")
 
-local track = Session:new_audio_track(2, 2, nil, 1, "T", ARDOUR.PresentationInfo.max_order,
-                                      ARDOUR.TrackMode.Normal, true):front()
+local track = session.stereo_track(session_dir)
 local gen = ARDOUR.LuaAPI.new_plugin(Session, "SinGen", ARDOUR.PluginType.Lua, "")
 assert(not gen:isnil(), "no sine generator")
 track:add_processor_by_index(gen, 0, nil, true)
 
-local fx = ARDOUR.LuaAPI.new_plugin(Session, "pemrix", ARDOUR.PluginType.VST3, "")
-assert(not fx:isnil(), "pemrix could not be created")
-assert(track:add_processor_by_index(fx, 1, nil, true) == 0, "pemrix could not be inserted")
+local fx = session.insert_pemrix(track, 1)
 assert(fx:active(), "pemrix is not active")
 local plug = fx:to_insert():plugin(0)
 print("pemrix parameters: " .. plug:parameter_count())

@@ -42,15 +42,8 @@ local function param(proc, j)
   return v
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-Session = create_session(session_dir, "pemrix", 48000)
-check(Session, "no session")
-
-local track = Session:new_audio_track(2, 2, nil, 1, "T", ARDOUR.PresentationInfo.max_order,
-                                      ARDOUR.TrackMode.Normal, true):front()
-local fx = ARDOUR.LuaAPI.new_plugin(Session, "pemrix", ARDOUR.PluginType.VST3, "")
-check(not fx:isnil(), "pemrix could not be created")
-check(track:add_processor_by_index(fx, 0, nil, true) == 0, "pemrix could not be inserted")
+local session = dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "ardour_session.lua")
+local fx = session.insert_pemrix(session.stereo_track(session_dir), 0)
 local plug = fx:to_insert():plugin(0)
 
 check(plug:parameter_count() == #expected, "expected 21 parameters, got " .. plug:parameter_count())

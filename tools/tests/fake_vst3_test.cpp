@@ -20,8 +20,6 @@ using framework::param_hash;
 
 namespace {
 
-const char* tuid(const Uid& u) { return reinterpret_cast<const char*>(u.data()); }
-
 // A plug frame offering a run loop whose timer the test fires by hand.
 class Frame final : public IPlugFrame, public IRunLoop {
 public:

@@ -306,33 +306,26 @@ TEST_F(PemrixClap, StateIsLengthPrefixedJsonAndRoundTrips) {
     EXPECT_TRUE(b.ext<clap::PluginState>(clap::kExtState)->load(b.plugin(), &slow.stream));
 }
 
-std::vector<uint8_t> framed(std::string_view doc, uint64_t declared) {
-    std::vector<uint8_t> out(8);
-    for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(declared >> (8 * i));
-    out.insert(out.end(), doc.begin(), doc.end());
-    return out;
-}
-
 TEST_F(PemrixClap, BadStatesAreRefused) {
     ClapInstance inst(*lib_, "zorvik.pemrix");
     const clap::Plugin* p = inst.plugin();
     auto* state = inst.ext<clap::PluginState>(clap::kExtState);
     const std::string good = R"({"params":{},"fields":{}})";
-    EXPECT_TRUE(inst.load_state(framed(good, good.size())));
+    EXPECT_TRUE(inst.load_state(clap_framed(good, good.size())));
 
     std::string padded = good + std::string(100 - good.size(), ' ');
-    EXPECT_TRUE(inst.load_state(framed(padded, 100)));
-    EXPECT_FALSE(inst.load_state(framed(padded.substr(0, 99), 100)));  // declares 100, supplies 99
+    EXPECT_TRUE(inst.load_state(clap_framed(padded, 100)));
+    EXPECT_FALSE(inst.load_state(clap_framed(padded.substr(0, 99), 100)));  // declares 100, supplies 99
     EXPECT_FALSE(inst.load_state({1, 0, 0}));                             // short header
-    EXPECT_FALSE(inst.load_state(framed(R"({"params":{}})", 13)));       // no "fields"
-    EXPECT_FALSE(inst.load_state(framed(R"({"params":{},"params":{},"fields":{}})", 38)));
-    EXPECT_FALSE(inst.load_state(framed("not json", 8)));
+    EXPECT_FALSE(inst.load_state(clap_framed(R"({"params":{}})", 13)));       // no "fields"
+    EXPECT_FALSE(inst.load_state(clap_framed(R"({"params":{},"params":{},"fields":{}})", 38)));
+    EXPECT_FALSE(inst.load_state(clap_framed("not json", 8)));
     EXPECT_FALSE(state->load(p, nullptr));
     EXPECT_FALSE(state->save(p, nullptr));
 
     // A declared length above 16 MiB is refused after the header alone.
     for (uint64_t declared : {(uint64_t(16) << 20) + 1, uint64_t(1) << 40, ~uint64_t(0)}) {
-        ByteReader r(framed(good, declared));
+        ByteReader r(clap_framed(good, declared));
         EXPECT_FALSE(state->load(p, &r.stream));
         EXPECT_EQ(r.pos, 8u);
     }

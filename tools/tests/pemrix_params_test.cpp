@@ -94,13 +94,6 @@ using pemrix::testing::default_document;
 
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::vector<uint8_t> clap_framed(std::string_view doc, uint64_t declared) {
-    std::vector<uint8_t> out(8);
-    for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(declared >> (8 * i));
-    out.insert(out.end(), doc.begin(), doc.end());
-    return out;
-}
-std::vector<uint8_t> clap_framed(std::string_view doc) { return clap_framed(doc, doc.size()); }
 
 // Typed text through each standard's parser, and the value's text back.
 struct TextCase {
@@ -276,6 +269,8 @@ TEST_F(ClapParams, RefusedStatesChangeNoValue) {
         {"no fields", clap_framed(R"({"params":{"mix":{"f32":0.5}}})")},
         {"params twice", clap_framed(R"({"params":{"mix":{"f32":0.5}},"params":{},"fields":{}})")},
         {"a member twice", clap_framed(R"({"params":{"mix":{"f32":0.5},"mix":{"f32":0.25}},"fields":{}})")},
+        {"nested a million deep", clap_framed(R"({"params":{"mix":{"f32":)" + std::string(1'000'000, '[') +
+                                              std::string(1'000'000, ']') + R"(}},"fields":{}})")},
     };
     for (const auto& [what, bytes] : refused) {
         SCOPED_TRACE(what);

@@ -15,8 +15,6 @@ using namespace framework::vst3;
 
 namespace {
 
-const char* tuid(const Uid& u) { return reinterpret_cast<const char*>(u.data()); }
-
 const Uid kClassId = {'z', 'o', 'r', 'v', 'i', 'k', '.', 'p', 'e', 'm', 'r', 'i', 'x', 0, 0, 0};
 
 std::u16string u16(const char16_t* s) { return std::u16string(s); }

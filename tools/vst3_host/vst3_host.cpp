@@ -9,10 +9,6 @@ namespace testhost {
 
 using namespace framework::vst3;
 
-namespace {
-const char* tuid(const Uid& u) { return reinterpret_cast<const char*>(u.data()); }
-}  // namespace
-
 Vst3Library::Vst3Library(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {

@@ -17,6 +17,9 @@ namespace vst3 = framework::vst3;
 
 using GetFactoryFn = vst3::IPluginFactory* (*)();
 
+// An interface id in the form queryInterface and createInstance take.
+inline const char* tuid(const vst3::Uid& u) { return reinterpret_cast<const char*>(u.data()); }
+
 class Vst3Library {
 public:
     // dlopen the module and call ModuleEntry; check ok().

@@ -106,10 +106,11 @@ ProcessStatus Instance::process(const HostBlock& block, const Transport& transpo
         else if (in != out)
             std::memmove(out, in, bytes);
     }
-    if (!complete || !is_active()) return ProcessStatus::Normal;
+    if (!complete) return ProcessStatus::Normal;
 
+    // Deactivation happens under the lock, so the active flag is read inside it.
     std::unique_lock guard(lock_, std::try_to_lock);
-    if (!guard.owns_lock()) return ProcessStatus::Normal;
+    if (!guard.owns_lock() || !is_active()) return ProcessStatus::Normal;
     FlushToZero ftz;
     for (auto& p : params_) p.param->smoother_retarget(config_.sample_rate, false);
 

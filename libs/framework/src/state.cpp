@@ -8,16 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/params/text.h"
+
 namespace framework {
 namespace {
 
 using json = nlohmann::json;
-
-std::string int_text(int64_t v) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
 
 // The shortest decimal that reads back as the same f32, laid out as JSON
 // writers commonly do: a whole number keeps ".0", and an exponent appears only
@@ -49,7 +45,7 @@ std::string float_text(float v) {
     } else {
         out += digits.substr(0, 1);
         if (length > 1) out += "." + digits.substr(1);
-        out += "e" + int_text(kk - 1);
+        out += "e" + text::integer(kk - 1);
     }
     return out;
 }
@@ -90,7 +86,7 @@ std::optional<std::string> save_state(const ParameterSet& params, std::string_vi
         switch (e.param->kind()) {
             case ParamKind::Float: out += "{\"f32\":" + float_text(v) + "}"; break;
             case ParamKind::Int:
-            case ParamKind::Enum: out += "{\"i32\":" + int_text(std::lround(v)) + "}"; break;
+            case ParamKind::Enum: out += "{\"i32\":" + text::integer(std::lround(v)) + "}"; break;
             case ParamKind::Bool: out += v > 0.5f ? "{\"bool\":true}" : "{\"bool\":false}"; break;
         }
     }
@@ -108,12 +104,23 @@ std::optional<std::string> save_state(const ParameterSet& params, std::string_vi
 }
 
 std::optional<StateDocument> parse_state(std::string_view text) {
-    // Refuse a member given twice at any depth.
+    // Refuse a member given twice at any depth, and any nesting deeper than a
+    // document ever needs: a deep value is not built, since writing it out
+    // again would recurse once per level.
+    static constexpr int kMaxDepth = 64;
     bool duplicate = false;
+    bool too_deep = false;
     std::vector<std::set<std::string>> keys;
-    json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
+    json::parser_callback_t cb = [&](int depth, json::parse_event_t event, json& parsed) {
         switch (event) {
-            case json::parse_event_t::object_start: keys.emplace_back(); break;
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                if (depth >= kMaxDepth) {
+                    too_deep = true;
+                    return false;
+                }
+                if (event == json::parse_event_t::object_start) keys.emplace_back();
+                break;
             case json::parse_event_t::object_end:
                 if (!keys.empty()) keys.pop_back();
                 break;
@@ -125,7 +132,7 @@ std::optional<StateDocument> parse_state(std::string_view text) {
         return true;
     };
     json doc = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false);
-    if (duplicate || doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    if (duplicate || too_deep || doc.is_discarded() || !doc.is_object()) return std::nullopt;
     auto params = doc.find("params");
     auto fields = doc.find("fields");
     if (params == doc.end() || fields == doc.end() || !params->is_object() || !fields->is_object()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "edit_context.h"
@@ -109,8 +110,8 @@ class Component final : public ComponentSide,
 public:
     Component() {
         context_ = std::make_shared<EditContext>(instance_, edits_, [] {}, [this] {
-            View* view = view_.load();
-            return view && view->request_resize();
+            std::lock_guard guard(view_mutex_);
+            return view_ && view_->request_resize();
         });
     }
     ~Component() {
@@ -120,7 +121,16 @@ public:
 
     Instance& instance() { return instance_; }
     const std::shared_ptr<EditContext>& context() const { return context_; }
-    void set_view(View* view) { view_.store(view); }
+    // The editor's thread may outlive a closed view (its close waits a bounded
+    // time), so the view is forgotten under the lock its resize requests take.
+    void set_view(View* view) {
+        std::lock_guard guard(view_mutex_);
+        view_ = view;
+    }
+    void forget_view(const View* view) {
+        std::lock_guard guard(view_mutex_);
+        if (view_ == view) view_ = nullptr;
+    }
 
     // Host UI thread: hands queued editor edits to the component handler.
     void send_edits() {
@@ -419,7 +429,8 @@ private:
     Instance instance_;
     EditQueue edits_;
     std::shared_ptr<EditContext> context_;
-    std::atomic<View*> view_{nullptr};
+    std::mutex view_mutex_;
+    View* view_ = nullptr;
     IComponentHandler* handler_ = nullptr;
     double sample_rate_ = 0.0;
     int32_t max_block_ = 0;
@@ -434,7 +445,7 @@ View::~View() {
     window_.reset();
     stop_timer();
     if (frame_) frame_->release();
-    owner_.set_view(nullptr);
+    owner_.forget_view(this);
     owner_.release();
 }
 

@@ -22,7 +22,7 @@ struct StateDocument {
 std::optional<std::string> save_state(const ParameterSet& params, std::string_view version);
 
 // Parses a document; nothing when it does not parse, lacks "params" or
-// "fields", or gives a member twice.
+// "fields", gives a member twice or nests deeper than 64 levels.
 std::optional<StateDocument> parse_state(std::string_view json);
 
 // Applies a parsed document's values (unknown ids and mismatched tags skipped)
