@@ -4,8 +4,9 @@
 -- Arguments: session folder (must not exist), export folder, setting:
 --   dry      the mix at 0, the sine at -18 dBFS: one file "render"
 --   lowcut   a four-pole low-pass at 250 Hz, the sine at -18 dBFS: "render"
---   loud     the sine at 0 dBFS, resonance 1 with Heavy drive and +40 dB gain:
---            "safe" with the safety limiter on, then "unsafe" with it off
+--   safe     the sine at 0 dBFS, resonance 1 with Heavy drive and +40 dB gain,
+--            the safety limiter on: "safe"
+--   unsafe   the same with the limiter off: "unsafe"
 local session_dir, export_dir, setting = arg[1], arg[2], arg[3]
 -- The float WAV preset the test writes into the private configuration folder.
 local float_wav_preset = "3f0c6b1e-8a52-4d7e-9c1b-5e2f7a9d0c41"
@@ -55,16 +56,14 @@ elseif setting == "lowcut" then
   set("Cutoff", 250)
   set("Resonance", 0)
   render("render")
-elseif setting == "loud" then
+elseif setting == "safe" or setting == "unsafe" then
   ARDOUR.LuaAPI.set_processor_param(gen, 1, 0)
   set("Cutoff", 1000)
   set("Resonance", 1)
   set("Distortion Type", 2)
   set("Gain", 100)
-  set("Safety Limiter", 1)
-  render("safe")
-  set("Safety Limiter", 0)
-  render("unsafe")
+  set("Safety Limiter", setting == "safe" and 1 or 0)
+  render(setting)
 else
   error("unknown setting " .. tostring(setting))
 end

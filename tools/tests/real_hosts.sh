@@ -46,11 +46,14 @@ float_preset() {
 XML
 }
 
-# ardour_session SETTING: renders the setting's files into $HOME/export.
+# ardour_session SETTING: renders the setting's file into $HOME/export, in a
+# session of its own. (Ardour 7.3's headless runner often crashes while closing
+# a session that exported twice, with or without a plug-in, so every session
+# exports once.)
 ardour_session() {
   ardour_scan >/dev/null
   float_preset
-  ardour7-lua "$here/ardour_export.lua" "$HOME/session" "$HOME/export" "$1" || fail "the Ardour session failed"
+  ardour7-lua "$here/ardour_export.lua" "$HOME/session-$1" "$HOME/export" "$1" || fail "the Ardour session failed"
 }
 
 # expect_level NAME SKIP PEAK_MIN PEAK_MAX RMS_MIN RMS_MAX: the levels (dBFS)
@@ -94,7 +97,8 @@ case $check in
     expect_level render.wav 1 -67.5 -67.0 -70.5 -70.0
     ;;
   ardour_limiter)
-    ardour_session loud
+    ardour_session safe
+    ardour_session unsafe
     # The self-oscillating, +40 dB loud setting never leaves full scale with
     # the safety limiter on, and goes far beyond it with the limiter off.
     # sox clips float input at full scale as it reads, so the peaks are read raw.
