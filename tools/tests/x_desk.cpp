@@ -1,6 +1,5 @@
 #include "x_desk.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -90,15 +89,6 @@ int XDesk::own_connections() {
     for (long k = 0; k < count; ++k) own += XResGetClientPid(&ids[k]) == getpid();
     XResClientIdsDestroy(count, ids);
     return own;
-}
-
-size_t entries(const char* dir) {
-    size_t n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
 }
 
 }  // namespace testhost

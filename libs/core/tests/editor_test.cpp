@@ -1,7 +1,6 @@
 // The editor host: size answers and measuring, and, under an X server, a real
 // window whose frames see synthetic X input through the context, with the
 // gestures and the close handshake the host relies on.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "framework/params/params.h"
+#include "testing/wait.h"
 #include "zorvik/gui/context.h"
 #include "zorvik/gui/editor.h"
 
@@ -91,24 +91,8 @@ TEST(EditorSize, TheHostScaleIsStoredAndAnsweredFalse) {
 
 // ---- a real window ----
 
-size_t entries(const char* dir) {
-    size_t n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-template <class Pred>
-bool eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using testsupport::entries;
+using testsupport::eventually;
 
 // What one frame saw through the context.
 struct Seen {
