@@ -20,6 +20,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "testing/x_display.h"
+
 using namespace zorvik::gui;
 namespace ctx = zorvik::gui::context;
 using namespace std::chrono_literals;
@@ -146,10 +148,7 @@ protected:
 
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        for (int attempt = 0; attempt < 10 && !dpy_; ++attempt) {
-            if (attempt) std::this_thread::sleep_for(100ms);
-            dpy_ = XOpenDisplay(nullptr);
-        }
+        dpy_ = testsupport::open_display();
         ASSERT_NE(dpy_, nullptr);
         XSetWindowAttributes attrs{};
         attrs.override_redirect = True;

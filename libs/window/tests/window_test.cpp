@@ -21,6 +21,8 @@
 #include <mutex>
 #include <vector>
 
+#include "testing/x_display.h"
+
 namespace zw = zorvik::window;
 using testsupport::entries;
 using testsupport::eventually;
@@ -161,11 +163,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        // A server that resets when its last client leaves refuses connections meanwhile.
-        for (int attempt = 0; attempt < 10 && !host_; ++attempt) {
-            if (attempt) std::this_thread::sleep_for(100ms);
-            host_ = XOpenDisplay(nullptr);
-        }
+        host_ = testsupport::open_display();
         ASSERT_NE(host_, nullptr);
         parent_ = make_parent(0, 0, 640, 640);
         scale_ = zw::scale_from_resources(XResourceManagerString(host_));
