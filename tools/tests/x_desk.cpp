@@ -1,6 +1,5 @@
 #include "x_desk.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 
+#include "testing/x_display.h"
+
 namespace testhost {
 
 namespace {
@@ -18,11 +19,7 @@ Display* display(void* d) { return static_cast<Display*>(d); }
 
 XDesk::XDesk() {
     if (!std::getenv("DISPLAY")) return;
-    // A server that resets when its last client leaves refuses connections meanwhile.
-    for (int attempt = 0; attempt < 10 && !dpy_; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        dpy_ = XOpenDisplay(nullptr);
-    }
+    dpy_ = testsupport::open_display();
 }
 
 XDesk::~XDesk() {
@@ -90,15 +87,6 @@ int XDesk::own_connections() {
     for (long k = 0; k < count; ++k) own += XResGetClientPid(&ids[k]) == getpid();
     XResClientIdsDestroy(count, ids);
     return own;
-}
-
-size_t entries(const char* dir) {
-    size_t n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
 }
 
 }  // namespace testhost

@@ -2,12 +2,12 @@
 // A host's side of the X display for editor tests: its own connection, a
 // parent window for the plug-in's editor, read-back of what is on screen,
 // synthetic pointer input and counts of what this process holds.
-#include <chrono>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "testing/wait.h"
 
 namespace testhost {
 
@@ -43,17 +43,7 @@ private:
     void* dpy_ = nullptr;
 };
 
-// Entries of a /proc folder: threads of /proc/self/task, descriptors of /proc/self/fd.
-size_t entries(const char* dir);
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testsupport::entries;
+using testsupport::eventually;
 
 }  // namespace testhost

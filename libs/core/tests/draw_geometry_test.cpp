@@ -9,8 +9,8 @@
 #include "zorvik/gui/brush.h"
 #include "zorvik/gui/encode.h"
 #include "zorvik/gui/geom.h"
+#include "zorvik/gui/imp/util.h"
 #include "zorvik/gui/polyline.h"
-#include "zorvik/gui/util.h"
 
 namespace zorvik::gui {
 namespace {
@@ -105,7 +105,7 @@ TEST(SnapToGrid, RoundsHalvesAwayFromZero) {
         {0.3f, 0, 1e-8f, 0.3f}, {123.456f, 0, 0, 123.456f}, {-2.6f, 0, 0.5f, -2.5f},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(util::snap_to_grid(c.value, c.offset, c.step), c.want) << c.value << " step " << c.step;
+        EXPECT_FLOAT_EQ(imp::util::snap_to_grid(c.value, c.offset, c.step), c.want) << c.value << " step " << c.step;
     }
 }
 

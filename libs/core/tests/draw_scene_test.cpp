@@ -22,6 +22,18 @@ using tessaline::opengl::OpenGl;
 using tessaline::testing::EglContext;
 
 static constexpr int kSize = 128;
+
+// Installs a target for the lifetime of the scope and restores the previous one.
+class ScopedDrawTarget {
+public:
+    explicit ScopedDrawTarget(DrawTarget& target) : previous_(exchange_draw_target(&target)) {}
+    ~ScopedDrawTarget() { exchange_draw_target(previous_); }
+    ScopedDrawTarget(const ScopedDrawTarget&) = delete;
+    ScopedDrawTarget& operator=(const ScopedDrawTarget&) = delete;
+
+private:
+    DrawTarget* previous_;
+};
 const BrushSolid kWhite{255, 255, 255, 255};
 
 // Coverage at signed distance d (pixels) from an edge: 1 − smoothstep(−0.59, 0.59, d).

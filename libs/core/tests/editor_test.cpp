@@ -1,7 +1,6 @@
 // The editor host: size answers and measuring, and, under an X server, a real
 // window whose frames see synthetic X input through the context, with the
 // gestures and the close handshake the host relies on.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,12 +12,15 @@
 #include <vector>
 
 #include "framework/params/params.h"
+#include "testing/wait.h"
 #include "zorvik/gui/context.h"
 #include "zorvik/gui/editor.h"
 
 // Last: the X headers define macros that clash with ordinary names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+#include "testing/x_display.h"
 
 using namespace zorvik::gui;
 namespace ctx = zorvik::gui::context;
@@ -91,24 +93,8 @@ TEST(EditorSize, TheHostScaleIsStoredAndAnsweredFalse) {
 
 // ---- a real window ----
 
-size_t entries(const char* dir) {
-    size_t n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-template <class Pred>
-bool eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using testsupport::entries;
+using testsupport::eventually;
 
 // What one frame saw through the context.
 struct Seen {
@@ -162,10 +148,7 @@ protected:
 
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        for (int attempt = 0; attempt < 10 && !dpy_; ++attempt) {
-            if (attempt) std::this_thread::sleep_for(100ms);
-            dpy_ = XOpenDisplay(nullptr);
-        }
+        dpy_ = testsupport::open_display();
         ASSERT_NE(dpy_, nullptr);
         XSetWindowAttributes attrs{};
         attrs.override_redirect = True;

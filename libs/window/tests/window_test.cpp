@@ -1,5 +1,7 @@
 #include "zorvik/window/window.h"
 
+#include "testing/wait.h"
+
 // GoogleTest before the X headers, whose macros (None, Bool) clash with it.
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,7 +21,11 @@
 #include <mutex>
 #include <vector>
 
+#include "testing/x_display.h"
+
 namespace zw = zorvik::window;
+using testsupport::entries;
+using testsupport::eventually;
 using namespace std::chrono_literals;
 
 namespace {
@@ -146,17 +151,6 @@ zw::BuildHandler recording(std::shared_ptr<Record> record) {
     };
 }
 
-// Polls a condition that no callback announces.
-template <class Pred>
-bool eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 zw::WindowOptions sized(double width, double height) {
     zw::WindowOptions options;
     options.width = width;
@@ -164,25 +158,12 @@ zw::WindowOptions sized(double width, double height) {
     return options;
 }
 
-size_t entries(const char* dir) {
-    size_t n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
-
 // A host's side of the display: its own connection and a mapped parent window.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        // A server that resets when its last client leaves refuses connections meanwhile.
-        for (int attempt = 0; attempt < 10 && !host_; ++attempt) {
-            if (attempt) std::this_thread::sleep_for(100ms);
-            host_ = XOpenDisplay(nullptr);
-        }
+        host_ = testsupport::open_display();
         ASSERT_NE(host_, nullptr);
         parent_ = make_parent(0, 0, 640, 640);
         scale_ = zw::scale_from_resources(XResourceManagerString(host_));
@@ -616,8 +597,9 @@ TEST_F(WindowTest, CloseGivesUpOnAWindowThreadThatDoesNotStop) {
     }
     // The thread left behind still closes its window once the frame is over.
     EXPECT_TRUE(record->wait([](Record& r) { return r.destroyed; }));
-    EXPECT_TRUE(eventually([&] { return children(parent_).empty(); }));
-    EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads; }));
+    // Polled: no callback announces these.
+    EXPECT_TRUE(eventually([&] { return children(parent_).empty(); }, kPatience));
+    EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads; }, kPatience));
 }
 
 }  // namespace

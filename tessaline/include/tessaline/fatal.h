@@ -1,11 +1,11 @@
 #pragma once
-
-#include <string_view>
+// The one exit for programming errors of the renderer is the vendor library's
+// fatal stop (message to standard error, crash hook with the caller's
+// location, abort).
+#include "zorvik/fatal.h"
 
 namespace tessaline {
 
-// The one exit for programming errors of the renderer: the vendor library's
-// fatal stop (message to standard error, crash hook, abort).
-[[noreturn]] void fatal(std::string_view message);
+using zorvik::fatal;
 
 }  // namespace tessaline

@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "plug.h"
-#include "tessaline/opengl.h"
 #include "tessaline/shader.h"
 #include "zorvik/gui/context.h"
+#include "zorvik/gui/draw_target.h"
 
 namespace pemrix::ui {
 namespace {
 
 namespace context = zorvik::gui::context;
+namespace draw_target = zorvik::gui::draw_target;
 using zorvik::gui::Action;
 
 // One opaque colour over the whole quad.
@@ -50,10 +51,10 @@ uint16_t to_pixel(float ui_units, float scale) {
 }
 
 // A rectangle in UI units.
-void rect(tessaline::opengl::OpenGl& gl, float left, float top, float right, float bottom, const Fill& fill,
-          float scale) {
-    gl.draw(fill, tessaline::Bounds{to_pixel(top, scale), to_pixel(left, scale), to_pixel(bottom, scale),
-                                    to_pixel(right, scale)});
+void rect(float left, float top, float right, float bottom, const Fill& fill) {
+    const float scale = draw_target::scale();
+    draw_target::draw(fill, tessaline::Bounds{to_pixel(top, scale), to_pixel(left, scale), to_pixel(bottom, scale),
+                                              to_pixel(right, scale)});
 }
 
 void frame(PlugShared& shared) {
@@ -72,20 +73,13 @@ void frame(PlugShared& shared) {
         context::edit_param(mix, value);
     }
 
-    const float scale = context::scale();
-    const bool hover = context::active(Action::Hover);
-    const float mx = context::mouse_x(), my = context::mouse_y();
-    context::visit(
-        [&](context::Live& live) {
-            if (!live.renderer) return;
-            tessaline::opengl::OpenGl& gl = *live.renderer;
-            gl.register_<Fill>();
-            rect(gl, 0.0f, 0.0f, canvas_width, canvas_height, background, scale);
-            rect(gl, bar_left, bar_bottom - value * bar_span, bar_right, bar_bottom, bar, scale);
-            rect(gl, canvas_width - 60.0f, 20.0f, canvas_width - 20.0f, 60.0f, badge, scale);
-            if (hover) rect(gl, mx - 5.0f, my - 5.0f, mx + 5.0f, my + 5.0f, pointer, scale);
-        },
-        [](context::MeasureCells&) {}, [] {});
+    rect(0.0f, 0.0f, canvas_width, canvas_height, background);
+    rect(bar_left, bar_bottom - value * bar_span, bar_right, bar_bottom, bar);
+    rect(canvas_width - 60.0f, 20.0f, canvas_width - 20.0f, 60.0f, badge);
+    if (context::active(Action::Hover)) {
+        const float mx = context::mouse_x(), my = context::mouse_y();
+        rect(mx - 5.0f, my - 5.0f, mx + 5.0f, my + 5.0f, pointer);
+    }
 }
 
 }  // namespace

@@ -39,16 +39,4 @@ void draw(const S& value, const tessaline::Bounds& bounds) {
 
 }  // namespace draw_target
 
-// Installs a target for the lifetime of the scope and restores the previous one.
-class ScopedDrawTarget {
-public:
-    explicit ScopedDrawTarget(DrawTarget& target) : previous_(exchange_draw_target(&target)) {}
-    ~ScopedDrawTarget() { exchange_draw_target(previous_); }
-    ScopedDrawTarget(const ScopedDrawTarget&) = delete;
-    ScopedDrawTarget& operator=(const ScopedDrawTarget&) = delete;
-
-private:
-    DrawTarget* previous_;
-};
-
 }  // namespace zorvik::gui

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "zorvik/gui/brush.h"
-#include "zorvik/gui/util.h"
 
 namespace zorvik::gui {
 
@@ -32,11 +31,6 @@ BrushSolid BrushSolid::lerp(BrushSolid from, BrushSolid to, float t) {
         return static_cast<std::uint8_t>(std::fmin(std::fmax(v, 0.0f), 255.0f));
     };
     return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a)};
-}
-
-float util::snap_to_grid(float value, float offset, float step) {
-    if (step < 1e-7f) return value;
-    return std::round((value - offset) / step) * step + offset;
 }
 
 namespace geom {
