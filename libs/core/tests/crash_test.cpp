@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support.h"
+#include "testing/wait.h"
 #include "tls_server.h"
 
 namespace zorvik::test {
@@ -101,8 +102,9 @@ TEST_F(CrashReportTest, UntrustedServerGetsNothingAndTheFailureGoesOn) {
     const ChildRun run = crash("fatal", server);
     EXPECT_EQ(run.signal, SIGABRT);
     EXPECT_NE(run.error_output.find(previous_hook_line()), std::string::npos) << run.error_output;
+    // The server may see the refused handshake a moment after the child has gone.
+    EXPECT_TRUE(testsupport::eventually([&] { return server.failed_handshakes() >= 1; }));
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_GE(server.failed_handshakes(), 1);
     // The log is still written, and replaces the earlier one completely.
     const std::string log = read_text(log_path());
     EXPECT_TRUE(log.starts_with("CRASH REPORT (pemrix 1.0.1)\n")) << log;
