@@ -1,0 +1,10 @@
+#include "ui/spectrum.h"
+
+namespace pemrix::ui {
+
+VisualizerState::VisualizerState() = default;
+VisualizerState::~VisualizerState() = default;
+
+void VisualizerState::draw(const VisualizerInput&) {}
+
+}  // namespace pemrix::ui
