@@ -298,7 +298,9 @@ protected:
         desk_.sync();
         settle();
     }
+    // Apart from any earlier press by more than the double-click time.
     void click(int x, int y) {
+        std::this_thread::sleep_for(250ms);
         move(x, y);
         press();
         release();
