@@ -1,0 +1,48 @@
+#pragma once
+// The product's editor run in this process on an off-screen Mesa context: a
+// plug-in object, its editor's builder and frame function, and an engine
+// driven the way the editor host drives it, without a window. For the README
+// picture and the editor benchmark.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "egl_context.h"
+#include "plug.h"
+#include "tessaline/opengl.h"
+#include "zorvik/gui/engine.h"
+
+namespace pemrix::offscreen {
+
+// Points the preferences at a private folder (made on the first call, which
+// must come before anything reads the data directory: it is fixed at first
+// use) and stores the zoom the next editor opens at.
+void private_preferences(float zoom);
+
+class OffscreenEditor {
+public:
+    // The canvas at `zoom` (as stored in the preferences).
+    explicit OffscreenEditor(float zoom);
+
+    const std::string& error() const { return egl_.error(); }
+    int width() const { return egl_.width(); }
+    int height() const { return egl_.height(); }
+
+    // One frame, as the editor host runs it; the GL work is not waited for.
+    void frame();
+    // Waits for the GL work of the frames so far.
+    void finish();
+    // The picture, RGBA rows top to bottom.
+    std::vector<std::array<uint8_t, 4>> pixels() const { return egl_.read_pixels(); }
+
+    Plug plug;
+
+private:
+    tessaline::testing::EglContext egl_;
+    tessaline::opengl::OpenGl gl_;
+    zorvik::gui::Engine engine_;
+    zorvik::gui::FrameFn frame_;
+};
+
+}  // namespace pemrix::offscreen
