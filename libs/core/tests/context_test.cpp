@@ -90,7 +90,7 @@ TEST(Context, UserZoomIsClampedOnSet) {
         float requested, expected;
     };
     for (auto [requested, expected] : {Case{1.5f, 1.5f}, Case{0.0f, 0.5f}, Case{-2.0f, 0.5f}, Case{100.0f, 4.0f},
-                                       Case{INFINITY, 4.0f}, Case{NAN, 1.0f}}) {
+                                       Case{INFINITY, 1.0f}, Case{-INFINITY, 1.0f}, Case{NAN, 1.0f}}) {
         LiveFrame w;
         w.frame([&] { ctx::set_user_scale(requested); });
         EXPECT_EQ(w.engine.user_scale_pending, expected) << requested;

@@ -47,7 +47,7 @@ float window_axis(float v) {
 }
 
 float clamp_user_scale(float v) {
-    if (std::isnan(v)) return 1.0f;
+    if (!std::isfinite(v)) return 1.0f;
     return std::clamp(v, user_scale_min, user_scale_max);
 }
 

@@ -86,6 +86,10 @@ struct UiState {
     bool extra_double_click = false;
 };
 
+// Reads the preferences, applies the stored zoom (the toolkit clamps it to
+// its range, a value that is not finite reading 1) and makes the state.
+std::shared_ptr<UiState> build(std::shared_ptr<PlugShared> shared);
+
 // One frame of the editor inside the current context.
 void frame(UiState& ui);
 

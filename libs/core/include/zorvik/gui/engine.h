@@ -44,7 +44,7 @@ using ClockFn = Clock::time_point (*)();
 // The user zoom the editor allows; requests outside are clamped.
 inline constexpr float user_scale_min = 0.5f;
 inline constexpr float user_scale_max = 4.0f;
-// NaN gives the neutral zoom 1.0.
+// A value that is not finite gives the neutral zoom 1.0.
 float clamp_user_scale(float v);
 // One axis of a window size: floor(v), at least 1; NaN gives 1.
 float window_axis(float v);
