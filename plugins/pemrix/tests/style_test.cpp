@@ -2,11 +2,16 @@
 // palettes the generator glides to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <limits>
 
+#include "egl_context.h"
 #include "ui/style.h"
+#include "widget_frames.h"
 
 using namespace pemrix::ui;
 using style::Color;
@@ -109,4 +114,41 @@ TEST(Style, GeneratorSettlesOnTheSchemeAndCharacterPalette) {
         expect_near(g.background, c.background, 2e-3f, c.name);
         expect_near(g.foreground, c.foreground, 2e-3f, c.name);
     }
+}
+
+// The ramp drawn into a cleared transparent frame with opaque white: the
+// alpha byte holds smoothstep(t), t = (y − y0)/(y1 − y0) at pixel centres.
+TEST(Style, FadeinRampsEitherWayOverTheSameRows) {
+    constexpr int kWidth = 8, kHeight = 160;
+    tessaline::testing::EglContext egl(kWidth, kHeight);
+    ASSERT_EQ(egl.error(), "");
+    tessaline::opengl::OpenGl renderer(egl.loader(), false);
+    widget_test::Frames input(&renderer);
+    input.engine.window_size = {float(kWidth), float(kHeight)};
+    const zorvik::gui::BrushSolid white{255, 255, 255, 255};
+
+    uint64_t pixels = 0;  // the renderer's count of the pass's pixels
+    auto alpha_rows = [&](float y0, float y1) {
+        egl.clear_color(0.0f, 0.0f, 0.0f, 0.0f);
+        renderer.begin_pass(kWidth, kHeight);
+        input.frame([&] { style::fadein(white, y0, y1); });
+        pixels = renderer.end_pass().pixels;
+        const auto px = egl.read_pixels();
+        std::vector<int> rows;
+        for (int y = 0; y < kHeight; ++y) rows.push_back(px[size_t(y * kWidth + kWidth / 2)][3]);
+        return rows;
+    };
+    auto expected = [](float y0, float y1, int row) {
+        const double t = std::clamp((row + 0.5 - y0) / (y1 - y0), 0.0, 1.0);
+        return 255.0 * t * t * (3.0 - 2.0 * t);
+    };
+    for (const auto& [y0, y1] : {std::pair{130.0f, 0.0f}, std::pair{0.0f, 130.0f}}) {
+        const std::vector<int> rows = alpha_rows(y0, y1);
+        for (int row : {0, 1, 30, 65, 100, 128, 129})
+            EXPECT_NEAR(rows[size_t(row)], expected(y0, y1, row), 1.5) << y0 << "→" << y1 << " row " << row;
+        for (int row = 130; row < kHeight; ++row) EXPECT_EQ(rows[size_t(row)], 0) << y0 << "→" << y1 << " row " << row;
+        EXPECT_EQ(pixels, uint64_t(kWidth * 130)) << y0 << "→" << y1;
+    }
+    // No height, nothing drawn.
+    for (int a : alpha_rows(40.0f, 40.0f)) EXPECT_EQ(a, 0);
 }
