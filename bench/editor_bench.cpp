@@ -5,15 +5,10 @@
 // the frame makes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_watch.h"
 #include "offscreen_editor.h"
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 void BM_EditorFrame(benchmark::State& state) {
     const float zoom = static_cast<float>(state.range(0));
@@ -28,9 +23,11 @@ void BM_EditorFrame(benchmark::State& state) {
     editor.finish();
     long allocs = 0;
     for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
-        editor.frame();
-        allocs += allocations.load(std::memory_order_relaxed) - before;
+        {
+            const alloc_watch::Watch watch;
+            editor.frame();
+            allocs += alloc_watch::allocations;
+        }
         editor.finish();
     }
     state.counters["allocs_per_frame"] =
@@ -39,15 +36,5 @@ void BM_EditorFrame(benchmark::State& state) {
 BENCHMARK(BM_EditorFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-// Every allocation of the process is counted (Mesa's worker threads allocate
-// little once its programs are built).
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include "clap_flush.h"
 #include "clap_host.h"
 #include "framework/param.h"
+#include "testing/private_dir.h"
 #include "vst3_host.h"
 #include "x_desk.h"
 
@@ -38,28 +39,14 @@ constexpr std::pair<int, int> kExtraAt{47, 445}, kMixAt{40, 358};
 const uint32_t kMixId = framework::param_hash("mix");
 
 // The plug-in and its preferences see a home of their own.
-class PrivateHome : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char dir[] = "/tmp/pemrix-editor-home-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        home_ = dir;
-        setenv("HOME", dir, 1);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    void TearDown() override {
-        if (!home_.empty()) std::filesystem::remove_all(home_);
-    }
-
-private:
-    std::string home_;
-};
-[[maybe_unused]] auto* const home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
+[[maybe_unused]] auto* const home = ::testing::AddGlobalTestEnvironment(new testsupport::PrivateDir("HOME"));
 
 class EditorHost : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Preferences under the private home, whatever the runner's environment says.
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
         if (!desk_.ok()) GTEST_SKIP() << "no X display";
         // Away from the parent, so nothing is hovered.
         desk_.move(kParentX + 1000, kParentY + 900);

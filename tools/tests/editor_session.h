@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "clap_flush.h"
+#include "testing/private_dir.h"
 #include "clap_host.h"
 #include "vst3_host.h"
 #include "x_desk.h"
@@ -28,23 +30,9 @@ namespace testhost {
 
 using namespace std::chrono_literals;
 
-// The plug-in fixes its data directory at first use, so the private one is
-// set for the whole process before any plug-in is loaded.
-class PrivateDataDir : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char dir[] = "/tmp/pemrix-editor-data-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("XDG_DATA_HOME", dir, 1);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-
-private:
-    std::string dir_;
-};
+// The plug-in fixes its data directory at first use: a test program sets a
+// private one for the whole run with
+//   ::testing::AddGlobalTestEnvironment(new testsupport::PrivateDir("XDG_DATA_HOME"));
 
 // The editor's preferences file.
 inline std::filesystem::path prefs_file() {
@@ -281,8 +269,9 @@ protected:
     }
 
     // Input at window positions. Frames sample input once each, so every
-    // change is held long enough for a few frames to see it.
-    static void settle() { std::this_thread::sleep_for(60ms); }
+    // change is held long enough for a few frames to see it, even on a busy
+    // machine where a software-rendered frame takes tens of milliseconds.
+    static void settle() { std::this_thread::sleep_for(120ms); }
     void move(int x, int y) {
         desk_.move(x, y);
         desk_.sync();
@@ -305,18 +294,18 @@ protected:
         press();
         release();
     }
-    // Two presses well inside the double-click time, each seen by a frame.
+    // Two presses well inside the double-click time; the second is held
+    // long enough for a frame to see it.
     void double_click(int x, int y) {
         move(x, y);
-        for (int i = 0; i < 2; ++i) {
-            desk_.button(1, true);
-            desk_.sync();
-            std::this_thread::sleep_for(35ms);
-            desk_.button(1, false);
-            desk_.sync();
-            std::this_thread::sleep_for(35ms);
-        }
-        settle();
+        desk_.button(1, true);
+        desk_.sync();
+        std::this_thread::sleep_for(40ms);
+        desk_.button(1, false);
+        desk_.sync();
+        std::this_thread::sleep_for(40ms);
+        press();
+        release();
     }
     // A left drag from (x0, y0) to (x1, y1) in `steps` moves.
     void drag(int x0, int y0, int x1, int y1, int steps = 4) {
@@ -329,6 +318,16 @@ protected:
         desk_.key(keysym, down);
         desk_.sync();
         settle();
+    }
+
+    // Clicks until the picture shows `effect` (a click lost to a slow frame
+    // is clicked again); answers whether it did.
+    bool click_until(uint64_t child, int x, int y, const std::function<bool(const XDesk::Image&)>& effect) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            click(x, y);
+            if (eventually([&] { return effect(desk_.grab(child)); }, 3s)) return true;
+        }
+        return false;
     }
 
     // Saves the child's picture under the screenshot folder; answers it.

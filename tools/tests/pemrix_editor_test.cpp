@@ -16,7 +16,7 @@ using namespace testhost;
 
 namespace {
 
-[[maybe_unused]] auto* const data_dir = ::testing::AddGlobalTestEnvironment(new PrivateDataDir);
+[[maybe_unused]] auto* const data_dir = ::testing::AddGlobalTestEnvironment(new testsupport::PrivateDir("XDG_DATA_HOME"));
 
 // A palette colour as it shows on the X server's (linear, not sRGB) visual:
 // the editor packs each channel c into the byte k = trunc(c^(1/2.2)·255), a
@@ -180,12 +180,12 @@ TEST_P(EditorInput, WidgetsEditTheirParametersByTheirMappings) {
     expect_drag("type mod", 390, 45, 0, -40, {{&p.filter_type_mod, "kicv", 0.4}});  // 0.01 per unit
     hold_key("Shift_L", false);
 
-    // The modulation panel, audio modulator: rows "mod" and "gain".
-    click(127, 445);
+    // The modulation panel, audio modulator: rows "mod" and "gain". (The
+    // distortion is Subtle now: its background.)
+    const uint32_t subtle = packed(0.04f, 0.08f, 0.16f);
+    ASSERT_TRUE(click_until(child, 127, 445, [&](const XDesk::Image& i) { return row_shown(i, 1, subtle); }));
     wait_panel();
     XDesk::Image img = screenshot(child, "mod_panel_audio");
-    // The distortion is Subtle now: its background.
-    const uint32_t subtle = packed(0.04f, 0.08f, 0.16f);
     EXPECT_TRUE(row_shown(img, 1, subtle));
     EXPECT_TRUE(row_shown(img, 2, subtle));
     EXPECT_FALSE(row_shown(img, 3, subtle));
@@ -210,8 +210,9 @@ TEST_P(EditorInput, WidgetsEditTheirParametersByTheirMappings) {
     expect_drag("amt", 40, row(3), 0, -40, {{&p.mod_amount, "moam", db(8.0) + 0.2}});  // 0.005 per unit
 
     // The extra panel.
-    click(127, 445);
-    click(47, 445);
+    auto panel_closed = [&](const XDesk::Image& i) { return !row_shown(i, 1, subtle); };
+    ASSERT_TRUE(click_until(child, 127, 445, panel_closed));
+    ASSERT_TRUE(click_until(child, 47, 445, [&](const XDesk::Image& i) { return row_shown(i, 4, subtle); }));
     wait_panel();
     img = screenshot(child, "extra_panel");
     for (int n = 1; n <= 4; ++n) EXPECT_TRUE(row_shown(img, n, subtle)) << n;
@@ -221,9 +222,13 @@ TEST_P(EditorInput, WidgetsEditTheirParametersByTheirMappings) {
     expect_drag("mix", 40, row(4), 0, 40, {{&p.mix, "mix", 0.8}});             // 0.005 per unit down
 
     // A click on extra closes it; a double click on it opens the ui panel.
-    click(47, 445);
-    wait_panel();
+    ASSERT_TRUE(click_until(child, 47, 445, panel_closed));
+    std::this_thread::sleep_for(300ms);
     double_click(47, 445);
+    EXPECT_TRUE(eventually([&] {
+        const XDesk::Image i = desk_.grab(child);
+        return row_shown(i, 3, subtle) && !row_shown(i, 4, subtle);
+    }));
     wait_panel();
     img = screenshot(child, "ui_panel");
     for (int n = 1; n <= 3; ++n) EXPECT_TRUE(row_shown(img, n, subtle)) << n;

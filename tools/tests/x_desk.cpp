@@ -71,13 +71,15 @@ std::optional<uint32_t> XDesk::pixel(uint64_t window, int x, int y) {
 
 XDesk::Image XDesk::grab(uint64_t window) {
     Image out;
-    const auto size = size_of(window);
-    if (!size) return out;
-    XImage* image = XGetImage(display(dpy_), ::Window(window), 0, 0, unsigned(size->first), unsigned(size->second),
+    // A window that is not (yet, or no longer) viewable cannot be read: the
+    // server would answer an error.
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display(dpy_), ::Window(window), &a) || a.map_state != IsViewable) return out;
+    XImage* image = XGetImage(display(dpy_), ::Window(window), 0, 0, unsigned(a.width), unsigned(a.height),
                               AllPlanes, ZPixmap);
     if (!image) return out;
-    out.width = size->first;
-    out.height = size->second;
+    out.width = a.width;
+    out.height = a.height;
     out.rgb.resize(size_t(out.width) * size_t(out.height));
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) out.rgb[size_t(y) * size_t(out.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xffffff;

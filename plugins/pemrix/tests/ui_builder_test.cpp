@@ -10,6 +10,7 @@
 #include <string>
 
 #include "plug.h"
+#include "testing/private_dir.h"
 #include "ui/state.h"
 #include "widget_frames.h"
 
@@ -18,31 +19,19 @@ using namespace pemrix::ui;
 
 namespace {
 
-// Set before any test: the data directory is fixed at its first use.
-class PrivateData : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char dir[] = "/tmp/pemrix-ui-test-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("XDG_DATA_HOME", dir, 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    static std::filesystem::path file() {
-        return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "zorvik" / "pemrix" / "config.json";
-    }
+// The data directory is fixed at its first use: set before any test.
+[[maybe_unused]] auto* const data = ::testing::AddGlobalTestEnvironment(new testsupport::PrivateDir("XDG_DATA_HOME"));
 
-private:
-    std::string dir_;
-};
-[[maybe_unused]] auto* const data = ::testing::AddGlobalTestEnvironment(new PrivateData);
+std::filesystem::path prefs_file() {
+    return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "zorvik" / "pemrix" / "config.json";
+}
 
 void write_prefs(const std::string& json) {
-    std::filesystem::create_directories(PrivateData::file().parent_path());
-    std::ofstream(PrivateData::file(), std::ios::binary) << json;
+    std::filesystem::create_directories(prefs_file().parent_path());
+    std::ofstream(prefs_file(), std::ios::binary) << json;
 }
 std::optional<std::string> read_prefs() {
-    std::ifstream in(PrivateData::file(), std::ios::binary);
+    std::ifstream in(prefs_file(), std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream s;
     s << in.rdbuf();
@@ -79,7 +68,7 @@ TEST(UiBuilder, ReadsTheFivePreferencesWithTheirDefaults) {
     };
     auto shared = std::make_shared<PlugShared>();
     for (const Case& c : cases) {
-        std::filesystem::remove(PrivateData::file());
+        std::filesystem::remove(prefs_file());
         if (c.file) write_prefs(c.file);
         zorvik::gui::context::MeasureCells cells;
         zorvik::gui::context::State measure{zorvik::gui::context::Measure{&cells}};
@@ -99,14 +88,14 @@ TEST(UiBuilder, ReadsTheFivePreferencesWithTheirDefaults) {
         EXPECT_EQ(cells.width, 460.0f);
         EXPECT_EQ(cells.height, 470.0f);
     }
-    std::filesystem::remove(PrivateData::file());
+    std::filesystem::remove(prefs_file());
 }
 
 // A drag on the style row calls its setter every frame; the file is written
 // when the choice changes, not while the drag stays on one choice.
 TEST(UiBuilder, TheUiPanelWritesAPreferenceOnlyWhenItsChoiceChanges) {
     using namespace widget_test;
-    std::filesystem::remove(PrivateData::file());
+    std::filesystem::remove(prefs_file());
     Plug plug;  // initialises the support services the hint line asks
     Frames f;
     f.engine.window_size = {460.0f, 470.0f};
@@ -130,7 +119,7 @@ TEST(UiBuilder, TheUiPanelWritesAPreferenceOnlyWhenItsChoiceChanges) {
     drag_to(60.0f);  // round(0.6) = 1: Light
     EXPECT_EQ(state->ui_style, UiStyle::Light);
     EXPECT_EQ(read_prefs(), "{\n  \"ui_style\": \"Light\"\n}");
-    std::filesystem::remove(PrivateData::file());
+    std::filesystem::remove(prefs_file());
     for (float dy : {70.0f, 80.0f, 140.0f, 100.0f}) drag_to(dy);  // still Light (round(0.7 … 1.4) = 1)
     EXPECT_FALSE(read_prefs().has_value()) << *read_prefs();
     drag_to(150.0f);  // round(1.5) = 2: Simple
