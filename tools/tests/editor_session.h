@@ -271,7 +271,7 @@ protected:
     // Input at window positions. Frames sample input once each, so every
     // change is held long enough for a few frames to see it, even on a busy
     // machine where a software-rendered frame takes tens of milliseconds.
-    static void settle() { std::this_thread::sleep_for(120ms); }
+    static void settle() { std::this_thread::sleep_for(200ms); }
     void move(int x, int y) {
         desk_.move(x, y);
         desk_.sync();
@@ -312,6 +312,7 @@ protected:
         move(x0, y0);
         press();
         for (int s = 1; s <= steps; ++s) move(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps);
+        settle();  // the last position seen with the button still down
         release();
     }
     void hold_key(const char* keysym, bool down) {
@@ -325,14 +326,24 @@ protected:
     bool click_until(uint64_t child, int x, int y, const std::function<bool(const XDesk::Image&)>& effect) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             click(x, y);
-            if (eventually([&] { return effect(desk_.grab(child)); }, 3s)) return true;
+            if (eventually(
+                    [&] {
+                        const XDesk::Image img = desk_.grab(child);
+                        return !img.rgb.empty() && effect(img);
+                    },
+                    3s))
+                return true;
         }
         return false;
     }
 
     // Saves the child's picture under the screenshot folder; answers it.
     XDesk::Image screenshot(uint64_t child, const std::string& name) {
-        XDesk::Image img = desk_.grab(child);
+        XDesk::Image img;
+        eventually([&] {
+            img = desk_.grab(child);
+            return !img.rgb.empty();
+        });
         const std::string std_name = GetParam() == Standard::Clap ? "clap" : "vst3";
         std::filesystem::create_directories(EDITOR_SCREENSHOT_DIR);
         XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/" + name + "_" + std_name + ".png");

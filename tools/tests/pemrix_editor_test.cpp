@@ -45,6 +45,7 @@ bool close_to(uint32_t a, uint32_t b, int tolerance = 2) {
 // Pixels of a box (window units, right and bottom exclusive) near `colour`.
 int ink(const XDesk::Image& img, int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
     int n = 0;
+    if (img.width < x1 || img.height < y1) return 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) n += close_to(img.at(x, y), colour, tolerance);
     return n;
@@ -52,7 +53,7 @@ int ink(const XDesk::Image& img, int x0, int y0, int x1, int y1, uint32_t colour
 
 // The background shows at the top edge, under the top fade.
 auto settled_on(uint32_t background) {
-    return [background](const XDesk::Image& img) { return close_to(img.at(230, 1), background); };
+    return [background](const XDesk::Image& img) { return img.width > 230 && close_to(img.at(230, 1), background); };
 }
 
 class Editor : public EditorSession {};
@@ -149,6 +150,7 @@ protected:
     static int row(int n) { return 438 - 20 * n; }
     // Whether row n of a panel shows ink: pixels far from the background.
     static bool row_shown(const XDesk::Image& img, int n, uint32_t background) {
+        if (img.width < 100 || img.height < 438) return false;
         int far = 0;
         for (int y = row(n) - 9; y < row(n) + 9; ++y)
             for (int x = 10; x < 100; ++x) far += !close_to(img.at(x, y), background, 40);
@@ -227,7 +229,7 @@ TEST_P(EditorInput, WidgetsEditTheirParametersByTheirMappings) {
     double_click(47, 445);
     EXPECT_TRUE(eventually([&] {
         const XDesk::Image i = desk_.grab(child);
-        return row_shown(i, 3, subtle) && !row_shown(i, 4, subtle);
+        return !i.rgb.empty() && row_shown(i, 3, subtle) && !row_shown(i, 4, subtle);
     }));
     wait_panel();
     img = screenshot(child, "ui_panel");
@@ -250,6 +252,8 @@ TEST_P(EditorInput, TheResizeCornerZoomsAndTheNameResetsIt) {
     ASSERT_NE(child, 0u);
     move(450, 460);
     press();
+    // The press must be seen where it happened before the pointer jumps.
+    std::this_thread::sleep_for(400ms);
     move(675, 690);
     EXPECT_TRUE(eventually([&] {
         host_->pump();

@@ -18,11 +18,19 @@ namespace testhost {
 
 namespace {
 Display* display(void* d) { return static_cast<Display*>(d); }
+
+// A read of a window that changes size or goes away meanwhile fails with an
+// error that would otherwise end the test program; the read answers nothing
+// instead. (The plug-in's window layer passes the errors of connections it
+// does not own on to the handler it found, this one.)
+int ignore_error(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 XDesk::XDesk() {
     if (!std::getenv("DISPLAY")) return;
     dpy_ = testsupport::open_display();
+    static const auto installed = XSetErrorHandler(ignore_error);
+    (void)installed;
 }
 
 XDesk::~XDesk() {
