@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "dsp/ladder.h"
+#include "curve_reference.h"
 #include "ladder_model.h"
 #include "ui/curve.h"
 #include "zorvik_simd/dispatch.h"
 
 using namespace pemrix;
 using namespace pemrix::ui;
-using cd = std::complex<double>;
 
 namespace {
 
@@ -25,15 +25,7 @@ CurveCoeffs taps_times(float morph, float gain) {
     return c;
 }
 
-// (1 + r) Σ c_k (1 + s)^(4−k) / ((1 + s)^4 + r (s^4 + 1)) at s = jω.
-double analog(const CurveCoeffs& c, double w, double r) {
-    const cd s(0.0, w);
-    cd n = 0.0;
-    for (int k = 0; k < 5; ++k) n += double(c[k]) * std::pow(1.0 + s, 4 - k);
-    return std::abs((1.0 + r) * n / (std::pow(1.0 + s, 4) + r * (std::pow(s, 4) + 1.0)));
-}
-
-double db20(double x) { return 20.0 * std::log10(x); }
+using curve_reference::db20;
 
 GainAxis axis_for(float scale) { return {scale, 1.0f / (-50.0f * scale - 65.0f * scale)}; }
 
@@ -50,7 +42,7 @@ TEST(CurveResponse, MatchesAnalogPrototype) {
             const float r = reso * 1.997f;
             const CurveCoeffs c = taps_times(morph, 1.7f);
             for (double w = 0.01; w < 100.0; w *= 1.07) {
-                const double expected = analog(c, w, r);
+                const double expected = curve_reference::response(c, w, r);
                 if (expected < 1e-3) continue;
                 EXPECT_NEAR(db20(filter_response(c, float(w), r)), db20(expected), 0.01)
                     << "morph " << morph << " reso " << reso << " w " << w;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "curve_reference.h"
 #include "ui/curve_view.h"
 #include "widget_frames.h"
 
@@ -18,13 +19,12 @@ using namespace widget_test;
 namespace {
 
 constexpr double kScale = 0.75;
-constexpr double kPerOctave = 47.916664;
 
-double pos2freq(double x) { return 30.0 * std::exp2(x / kPerOctave); }
-double freq2pos(double f) { return kPerOctave * std::log2(f / 30.0); }
-double pos2gain(double y) { return 65.0 * kScale - y * 115.0 * kScale / 470.0; }
-double gain2pos(double d) { return (65.0 * kScale - d) / (115.0 * kScale) * 470.0; }
-double db20(double g) { return 20.0 * std::log10(g); }
+using curve_reference::db20;
+using curve_reference::freq2pos;
+using curve_reference::pos2freq;
+double pos2gain(double y) { return curve_reference::pos2gain(y, kScale); }
+double gain2pos(double d) { return curve_reference::gain2pos(d, kScale); }
 // The resonance whose four-pole low-pass peak at gain g reads `level` dB.
 double reso_for(double level, double g) {
     const double h = std::pow(10.0, level / 20.0) / g;
