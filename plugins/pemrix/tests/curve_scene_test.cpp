@@ -160,3 +160,17 @@ TEST_F(CurveScene, ModulationFanShowsTheDepth) {
     render([&] { draw(0.0f); }, "curve_no_fan");
     EXPECT_EQ(column_peak(380, 0, kHeight - 1), 0);
 }
+
+// Guides: hairlines through the mouse, gapped around the level and frequency
+// readouts; without the pointer in the window neither is drawn.
+TEST_F(CurveScene, GuidesFollowTheMouse) {
+    const auto draw = [&] { curve.draw({axis, modulation, params, white, clear, 1.0f, 0.0f, 0, false, true, true}); };
+    input.move(200.0f, 150.0f);
+    render(draw, "curve_guides");
+    EXPECT_GT(alpha(200, 300), 100);  // the vertical hairline, x = 200.5
+    EXPECT_GT(alpha(300, 150), 100);  // the horizontal one, y = 150.5
+    input.leave();
+    render(draw, "curve_guides_left");
+    EXPECT_EQ(alpha(200, 300), 0);
+    EXPECT_EQ(alpha(300, 150), 0);
+}
