@@ -114,20 +114,46 @@ TEST_F(CurveFrames, GainDragPutsTheCurveThroughTheMouse) {
     EXPECT_TRUE(sets("Cutoff").empty());
 }
 
-// With Shift held the same drags edit the depths: the cutoff depth in octaves
-// from the cutoff to the mouse, the resonance depth from the resonance to the
-// mouse's height, the gain depth from the curve to the mouse.
-TEST_F(CurveFrames, ShiftDragsEditDepths) {
-    f.key(Key::Shift, Action::Shift, true);
-    gesture = true;
-    drag(kCutoffX, kCutoffY, 300.0f, 200.0f);
-    EXPECT_NEAR(last_plain(params.cutoff_mod), std::log2(pos2freq(300.0) / 1000.0), 1e-4);
-    EXPECT_NEAR(last_plain(params.resonance_mod), reso_for(pos2gain(200.0), 1.0), 2e-4);
-    drag(15.0f, kGainY, 15.0f, 150.0f);
-    EXPECT_NEAR(last_plain(params.gain_mod), pos2gain(150.0) - db20(lp24(pos2freq(15.0), 1000.0)), 2e-3);
-    EXPECT_TRUE(sets("Cutoff").empty());
-    EXPECT_TRUE(sets("Gain").empty());
-    EXPECT_TRUE(state.mod_mode());
+// With Shift held, or with the right button, the same drags edit the depths:
+// the cutoff depth in octaves from the cutoff to the mouse, the resonance
+// depth from the resonance to the mouse's height, the gain depth from the
+// curve to the mouse.
+TEST_F(CurveFrames, ShiftOrRightButtonDragsEditDepths) {
+    for (const bool shift : {true, false}) {
+        SCOPED_TRACE(shift ? "shift" : "right button");
+        f.host->calls.clear();
+        f.host->values.clear();
+        f.key(Key::Shift, Action::Shift, shift);
+        const MouseButton b = shift ? MouseButton::Left : MouseButton::Right;
+        // The frame's gesture: Shift held, or else the right button held.
+        gesture = shift;
+        f.move(kCutoffX, kCutoffY);
+        frame(2);
+        f.press(b);
+        gesture = true;
+        frame(2);
+        f.move(300.0f, 200.0f);
+        frame(2);
+        f.release(b);
+        gesture = shift;
+        frame(20);
+        EXPECT_NEAR(last_plain(params.cutoff_mod), std::log2(pos2freq(300.0) / 1000.0), 1e-4);
+        EXPECT_NEAR(last_plain(params.resonance_mod), reso_for(pos2gain(200.0), 1.0), 2e-4);
+
+        f.move(15.0f, kGainY);
+        frame(2);
+        f.press(b);
+        gesture = true;
+        frame(2);
+        f.move(15.0f, 150.0f);
+        frame(2);
+        f.release(b);
+        gesture = shift;
+        frame(20);
+        EXPECT_NEAR(last_plain(params.gain_mod), pos2gain(150.0) - db20(lp24(pos2freq(15.0), 1000.0)), 2e-3);
+        EXPECT_TRUE(sets("Cutoff").empty());
+        EXPECT_TRUE(sets("Gain").empty());
+    }
 }
 
 // A drag begun with Shift keeps editing depths after Shift is let go, until
