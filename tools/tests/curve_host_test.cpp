@@ -60,12 +60,7 @@ const uint32_t kResonanceMod = framework::param_hash("recv");
 const uint32_t kGainMod = framework::param_hash("gacv");
 
 double pos2gain(double y) { return ref::pos2gain(y, kScale); }
-// The resonance whose four-pole low-pass peak at gain g reads `level` dB:
-// g (1 + q) / (4 − 2q) = 10^(level/20), q = 1.997 ρ.
-double reso_for(double level, double g) {
-    const double h = std::pow(10.0, level / 20.0) / g;
-    return std::clamp((4.0 * h - 1.0) / (1.0 + 2.0 * h) / 1.997, 0.0, 1.0);
-}
+using ref::reso_for;
 double curve_y(double x, double cutoff, double reso, double gain) {
     return ref::curve_y(kLp24, gain, cutoff, reso * 1.997, x, kScale);
 }
@@ -153,8 +148,7 @@ TEST_P(CurveInHost, CutoffHandleDragIsOneGesturePerParameter) {
 
 // The gain handle at the left end: dragged up, the curve passes through the mouse there.
 TEST_P(CurveInHost, GainHandleDrag) {
-    const double at = ref::pos2freq(15.0);
-    const double h1 = std::pow(1.0 + (at / 1000.0) * (at / 1000.0), -2.0);
+    const double h1 = ref::lp24(ref::pos2freq(15.0), 1000.0);
     const int gy = int(std::lround(ref::gain2pos(ref::db20(h1), kScale)));
     drag(15, gy, 15, 180);
     const double ga = last_of(all_gestures(), kGain);
@@ -173,8 +167,7 @@ TEST_P(CurveInHost, ShiftDragsSetTheDepths) {
     const double frcv = last_of(gestures, kCutoffMod), recv = last_of(gestures, kResonanceMod);
     for (const Gesture& g : gestures) EXPECT_NE(g.id, kCutoff);
 
-    const double at = ref::pos2freq(15.0);
-    const double h1 = std::pow(1.0 + (at / 1000.0) * (at / 1000.0), -2.0);
+    const double h1 = ref::lp24(ref::pos2freq(15.0), 1000.0);
     const int gy = int(std::lround(ref::gain2pos(ref::db20(h1), kScale)));
     drag(15, gy, 15, 180);
     const double gacv = last_of(all_gestures(), kGainMod);

@@ -1,6 +1,7 @@
 #pragma once
 // The curve view's formulas in double precision, written out independently of
 // the code under test: the analog prototype of the voice and the axes.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -31,5 +32,15 @@ inline double curve_y(const pemrix::dsp::TapWeights& taps, double gain, double c
     const double h = response(c, pos2freq(x) / cutoff, r);
     return gain2pos(db20(std::fmax(h, 1e-5)), s);
 }
+
+// The resonance whose four-pole low-pass peak at gain g reads `level` dB:
+// g (1 + q) / (4 − 2q) = 10^(level/20) with q = 1.997 ρ, solved for q.
+inline double reso_for(double level, double g) {
+    const double h = std::pow(10.0, level / 20.0) / g;
+    return std::clamp((4.0 * h - 1.0) / (1.0 + 2.0 * h) / 1.997, 0.0, 1.0);
+}
+
+// |1 / (1 + jω)^4|: LP24 at resonance 0.
+inline double lp24(double f, double cutoff) { return std::pow(1.0 + (f / cutoff) * (f / cutoff), -2.0); }
 
 }  // namespace curve_reference

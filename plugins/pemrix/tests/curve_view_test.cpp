@@ -25,13 +25,8 @@ using curve_reference::freq2pos;
 using curve_reference::pos2freq;
 double pos2gain(double y) { return curve_reference::pos2gain(y, kScale); }
 double gain2pos(double d) { return curve_reference::gain2pos(d, kScale); }
-// The resonance whose four-pole low-pass peak at gain g reads `level` dB.
-double reso_for(double level, double g) {
-    const double h = std::pow(10.0, level / 20.0) / g;
-    return std::clamp((4.0 * h - 1.0) / (1.0 + 2.0 * h) / 1.997, 0.0, 1.0);
-}
-// |1 / (1 + jω)^4|: the default filter type (LP24) at resonance 0.
-double lp24(double f, double cutoff) { return std::pow(1.0 + (f / cutoff) * (f / cutoff), -2.0); }
+using curve_reference::lp24;
+using curve_reference::reso_for;
 
 class CurveFrames : public ::testing::Test {
 protected:
@@ -126,30 +121,23 @@ TEST_F(CurveFrames, ShiftOrRightButtonDragsEditDepths) {
         f.key(Key::Shift, Action::Shift, shift);
         const MouseButton b = shift ? MouseButton::Left : MouseButton::Right;
         // The frame's gesture: Shift held, or else the right button held.
-        gesture = shift;
-        f.move(kCutoffX, kCutoffY);
-        frame(2);
-        f.press(b);
-        gesture = true;
-        frame(2);
-        f.move(300.0f, 200.0f);
-        frame(2);
-        f.release(b);
-        gesture = shift;
-        frame(20);
+        const auto drag_with = [&](float x0, float y0, float x1, float y1) {
+            gesture = shift;
+            f.move(x0, y0);
+            frame(2);
+            f.press(b);
+            gesture = true;
+            frame(2);
+            f.move(x1, y1);
+            frame(2);
+            f.release(b);
+            gesture = shift;
+            frame(20);
+        };
+        drag_with(kCutoffX, kCutoffY, 300.0f, 200.0f);
         EXPECT_NEAR(last_plain(params.cutoff_mod), std::log2(pos2freq(300.0) / 1000.0), 1e-4);
         EXPECT_NEAR(last_plain(params.resonance_mod), reso_for(pos2gain(200.0), 1.0), 2e-4);
-
-        f.move(15.0f, kGainY);
-        frame(2);
-        f.press(b);
-        gesture = true;
-        frame(2);
-        f.move(15.0f, 150.0f);
-        frame(2);
-        f.release(b);
-        gesture = shift;
-        frame(20);
+        drag_with(15.0f, kGainY, 15.0f, 150.0f);
         EXPECT_NEAR(last_plain(params.gain_mod), pos2gain(150.0) - db20(lp24(pos2freq(15.0), 1000.0)), 2e-3);
         EXPECT_TRUE(sets("Cutoff").empty());
         EXPECT_TRUE(sets("Gain").empty());
