@@ -257,6 +257,16 @@ protected:
         return best;
     }
 
+    // Sets plain values as a host does between blocks: through the parameters' flush.
+    void set_params(std::initializer_list<std::pair<uint32_t, float>> values) {
+        static const pemrix::PlugParams reference;
+        EventList events;
+        for (const auto& [id, plain] : values)
+            for (const auto& e : reference.param_map())
+                if (framework::param_hash(e.id) == id) events.add_param_value(id, e.param->preview_normalized(plain));
+        inst_->ext<clap::PluginParams>(clap::kExtParams)->flush(inst_->plugin(), events.input(), events.output());
+    }
+
     XDesk desk_;
     uint64_t parent_ = 0;
     ClapLibrary lib_{PEMRIX_CLAP_PATH};
@@ -289,4 +299,24 @@ TEST_F(SpectrumInHost, OutputSpectrumPeaksAtTheToneAndFadesAfterTheAudioStops) {
     img = desk_.grab(child);
     XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/spectrum_faded_clap.png");
     EXPECT_EQ(highest_line(img, 100, 220, curve_top).second, -1);
+}
+
+// Cutoff, resonance and gain changed by the host while the editor is open:
+// the curve redraws at the heights the formulas give for the new values.
+TEST_F(SpectrumInHost, CurveFollowsParameterChangesFromTheHost) {
+    const uint64_t child = open();
+    ASSERT_NE(child, 0u);
+    set_params({{kCutoff, 400.0f}, {kResonance, 0.6f}, {kGain, 2.0f}});
+    std::this_thread::sleep_for(400ms);
+    const XDesk::Image img = desk_.grab(child);
+    XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/curve_host_change_clap.png");
+    for (int x : {40, 100, 140, 200}) {
+        const double y = curve_y(x + 0.5, 400.0, 0.6, 2.0);
+        const int row = int(std::floor(y));
+        bool on = false;
+        for (int r = row - 1; r <= row + 1; ++r) on |= is_line(img.at(x, r));
+        EXPECT_TRUE(on) << "column " << x << " row " << y;
+        EXPECT_FALSE(is_line(img.at(x, row - 8))) << "column " << x << " row " << y;
+        EXPECT_FALSE(is_line(img.at(x, row + 8))) << "column " << x << " row " << y;
+    }
 }
