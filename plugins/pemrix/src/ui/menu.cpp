@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <ranges>
 
 #include "ui/style.h"
 #include "zorvik/gui/context.h"
@@ -32,21 +33,16 @@ gui::BrushSolid with_alpha(const gui::BrushSolid& colour, float alpha) {
 // with the hover amount h.
 void draw_marker(const gui::BrushSolid& brush, float x, float y, float label_width, float h) {
     const float right = x + label_width - 2.0f;
-    struct Corner {
-        float cx, cy, middle;
+    const auto corner = [h](float cx, float cy, float middle) {
+        return gui::polyline::polyline_arc(cx, cy, 4.0f, middle - 45.0f * h, middle + 45.0f * h);
     };
-    const std::array<Corner, 4> corners{{
-        {right, y - 10.0f, 45.0f},
-        {right, y + 2.5f, 135.0f},
-        {x, y + 2.5f, 225.0f},
-        {x, y - 10.0f, 315.0f},
-    }};
-    std::vector<gui::polyline::Segment> segments;
-    for (const Corner& c : corners)
-        for (gui::polyline::Segment s : gui::polyline::polyline_arc(c.cx, c.cy, 4.0f, c.middle - 45.0f * h,
-                                                                    c.middle + 45.0f * h))
-            segments.push_back(s);
-    gui::polyline::polyline(brush, segments, 2.0f * std::sqrt(h));
+    std::array<gui::polyline::PolylineArc, 4> arcs{
+        corner(right, y - 10.0f, 45.0f),
+        corner(right, y + 2.5f, 135.0f),
+        corner(x, y + 2.5f, 225.0f),
+        corner(x, y - 10.0f, 315.0f),
+    };
+    gui::polyline::polyline(brush, arcs | std::views::join, 2.0f * std::sqrt(h));
 }
 
 }  // namespace
