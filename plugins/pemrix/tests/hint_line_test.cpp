@@ -4,16 +4,15 @@
 // data directory and hands addresses to a recording opener.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ui/tooltip.h"
+#include "spawn_recorder.h"
 #include "widget_frames.h"
 #include "zorvik/gui/text.h"
 #include "zorvik/util/config.h"
@@ -46,28 +45,8 @@ std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
-// Every argument vector the opener was handed, from whatever thread.
-struct Spawned {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<std::vector<std::string>> argvs;
-};
-Spawned spawned;
-
-bool record_spawn(const char* const* argv) {
-    std::vector<std::string> args;
-    for (; *argv; ++argv) args.emplace_back(*argv);
-    std::lock_guard lock(spawned.mutex);
-    spawned.argvs.push_back(std::move(args));
-    spawned.cv.notify_all();
-    return true;
-}
-
-std::vector<std::vector<std::string>> wait_for_spawns(size_t n) {
-    std::unique_lock lock(spawned.mutex);
-    spawned.cv.wait_for(lock, std::chrono::seconds(30), [&] { return spawned.argvs.size() >= n; });
-    return spawned.argvs;
-}
+using spawn_test::wait_for;
+constexpr auto record_spawn = &spawn_test::record<true>;
 
 Tooltip of(Tooltip::Kind kind) {
     Tooltip t;
@@ -110,7 +89,7 @@ struct HintLine : ::testing::Test, Frames {
 
 TEST_F(HintLine, OnlyAClickOnALinkHintActs) {
     const auto prefs = pemrix_prefs();
-    const size_t spawns_before = wait_for_spawns(0).size();
+    const size_t spawns_before = wait_for(0).size();
     std::filesystem::create_directories(prefs.parent_path());
     std::ofstream(prefs, std::ios::binary) << R"({"user_scale": 1.5})";
 
@@ -146,14 +125,14 @@ TEST_F(HintLine, OnlyAClickOnALinkHintActs) {
     EXPECT_EQ(read_file(prefs), "{\n  \"donate_message\": false,\n  \"user_scale\": 1.5\n}");
     EXPECT_EQ(zorvik::config::load_pref<bool>("pemrix.donate_message"), false);
 
-    const auto argvs = wait_for_spawns(spawns_before + 1);
+    const auto argvs = wait_for(spawns_before + 1);
     ASSERT_EQ(argvs.size(), spawns_before + 1) << "only the click on the support message opened anything";
     EXPECT_EQ(argvs.back(), (std::vector<std::string>{"xdg-open", "https://zorvik.example/pemrix/support"}));
 }
 
 TEST_F(HintLine, UpdateNoticeOpensTheDownloadPageAndStays) {
     const std::string prefs_before = read_file(pemrix_prefs());
-    const size_t spawns_before = wait_for_spawns(0).size();
+    const size_t spawns_before = wait_for(0).size();
     current.kind = Tooltip::Kind::Update;
     current.version = std::make_shared<const std::string>("1.2.0");
     const auto r = bounds(current);
@@ -162,7 +141,7 @@ TEST_F(HintLine, UpdateNoticeOpensTheDownloadPageAndStays) {
     EXPECT_EQ(last_cursor, cursor::pointing_hand);
     EXPECT_TRUE(donate) << "the update notice leaves the support preference alone";
     EXPECT_EQ(read_file(pemrix_prefs()), prefs_before);
-    const auto argvs = wait_for_spawns(spawns_before + 1);
+    const auto argvs = wait_for(spawns_before + 1);
     ASSERT_EQ(argvs.size(), spawns_before + 1);
     EXPECT_EQ(argvs.back(), (std::vector<std::string>{"xdg-open", "https://zorvik.example/pemrix/download"}));
 }
