@@ -100,7 +100,9 @@ inline constexpr std::string_view support_link = "https://zorvik.example/pemrix/
 inline constexpr std::string_view download_link = "https://zorvik.example/pemrix/download";
 
 // The first rule that holds wins. `update_available` is asked only when no
-// earlier rule applies (it takes the support services' lock).
+// earlier rule applies (it takes the support services' lock); null counts as
+// no update. A variant index past its parameter's last variant (or negative)
+// is carried as 0.
 Tooltip choose_hint(const HintInput& input, std::shared_ptr<const std::string> (*update_available)());
 
 // Draws the hint line at its anchor in `foreground` and handles a click on
