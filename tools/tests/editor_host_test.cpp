@@ -28,11 +28,12 @@ namespace {
 constexpr int kParentX = 0, kParentY = 0;
 constexpr unsigned kParentSide = 600;
 
-// Colours of the plug-in's plain frame, and where they show (window units).
-constexpr uint32_t kBackground = 0x181c24;
-constexpr uint32_t kBadge = 0x285adc;
-constexpr uint32_t kBar = 0xe68c28;
-constexpr std::pair<int, int> kBackgroundAt{10, 10}, kBadgeAt{460, 40}, kBarAt{80, 440};
+// The editor's background once its colours settled (Dark scheme: the byte 59,
+// shown as linear (59/255)² on the X server's visual), and where it shows.
+constexpr uint32_t kBackground = 0x0e0e0e;
+constexpr std::pair<int, int> kBackgroundAt{10, 10};
+// The extra button, and the mix row of the extra panel it opens (window units).
+constexpr std::pair<int, int> kExtraAt{47, 445}, kMixAt{40, 358};
 
 const uint32_t kMixId = framework::param_hash("mix");
 
@@ -60,7 +61,7 @@ class EditorHost : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!desk_.ok()) GTEST_SKIP() << "no X display";
-        // Away from the parent, so the frame draws no pointer marker.
+        // Away from the parent, so nothing is hovered.
         desk_.move(kParentX + 1000, kParentY + 900);
         parent_ = desk_.make_parent(kParentX, kParentY, kParentSide, kParentSide);
     }
@@ -76,6 +77,18 @@ protected:
         if (!eventually([&] { return desk_.pixel(child, kBackgroundAt.first, kBackgroundAt.second) == kBackground; }))
             return 0;
         return child;
+    }
+
+    // Opens the extra panel and waits for it to slide in.
+    void open_extra_panel() {
+        desk_.move(kParentX + kExtraAt.first, kParentY + kExtraAt.second);
+        desk_.sync();
+        std::this_thread::sleep_for(50ms);
+        desk_.button(1, true);
+        std::this_thread::sleep_for(50ms);
+        desk_.button(1, false);
+        desk_.sync();
+        std::this_thread::sleep_for(500ms);
     }
 
     // A vertical drag of `dy` window units from (x, y) of the parent, in steps.
@@ -163,17 +176,15 @@ TEST_F(ClapEditor, OpensInTheParentAtItsSizeAndDrawsTheFrame) {
     ASSERT_TRUE(gui_->create(p, "x11", false));
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui_->get_size(p, &w, &h));
-    EXPECT_EQ(w, 499u);
-    EXPECT_EQ(h, 499u);
+    EXPECT_EQ(w, 459u);
+    EXPECT_EQ(h, 469u);
     ASSERT_TRUE(attach());
 
     const uint64_t child = drawn_child();
     ASSERT_NE(child, 0u);
-    EXPECT_EQ(desk_.size_of(child), (std::pair{500, 500}));
-    EXPECT_EQ(desk_.pixel(child, kBadgeAt.first, kBadgeAt.second), kBadge);
-    EXPECT_EQ(desk_.pixel(child, kBarAt.first, kBarAt.second), kBar);  // the mix starts at 100 %
+    EXPECT_EQ(desk_.size_of(child), (std::pair{460, 470}));
     ASSERT_TRUE(gui_->get_size(p, &w, &h));
-    EXPECT_EQ(w, 499u);
+    EXPECT_EQ(w, 459u);
     EXPECT_EQ(inst_->calls().request_resize, 0);  // the frame asked for the size it has
 
     gui_->destroy(p);
@@ -186,8 +197,8 @@ TEST_F(ClapEditor, TheHostScaleIsAnsweredFalseAndScalesTheSize) {
     EXPECT_FALSE(gui_->set_scale(p, 2.0));
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui_->get_size(p, &w, &h));
-    EXPECT_EQ(w, 999u);
-    EXPECT_EQ(h, 999u);
+    EXPECT_EQ(w, 919u);
+    EXPECT_EQ(h, 939u);
     gui_->destroy(p);
 }
 
@@ -195,36 +206,40 @@ TEST_F(ClapEditor, DragsAndDoubleClicksReachTheHostAsGesturesThroughTheMainThrea
     const clap::Plugin* p = inst_->plugin();
     ASSERT_TRUE(open_drawn());
 
-    // 40 units down the bar take the mix from 1.0 to 0.9.
-    drag(80, 300, 40);
+    // 40 units down the mix row take the mix from 1.0 to 0.8.
+    open_extra_panel();
+    drag(kMixAt.first, kMixAt.second, 40);
     EXPECT_TRUE(eventually([&] { return inst_->calls().request_flush > 0; }));
     const double last = check_gesture(flush_until_end());
-    EXPECT_NEAR(last, 0.9, 1e-6);
+    EXPECT_NEAR(last, 0.8, 1e-6);
     double value = 0.0;
     ASSERT_TRUE(params_->get_value(p, kMixId, &value));
-    EXPECT_NEAR(value, 0.9, 1e-6);
-    // The bar follows: its top moved down by 40.
-    const uint64_t child = desk_.children(parent_).at(0);
-    EXPECT_TRUE(eventually([&] { return desk_.pixel(child, kBarAt.first, 70) == kBackground; }));
-    EXPECT_EQ(desk_.pixel(child, kBarAt.first, 100), kBar);
+    EXPECT_NEAR(value, 0.8, 1e-6);
 
     // A double click puts the default back, as one more gesture.
-    desk_.move(kParentX + 80, kParentY + 300);
+    // (Each state held for a frame or two: the editor samples input once a frame.)
+    desk_.move(kParentX + kMixAt.first, kParentY + kMixAt.second);
+    desk_.sync();
+    std::this_thread::sleep_for(50ms);
     for (int i = 0; i < 2; ++i) {
         desk_.button(1, true);
+        desk_.sync();
+        std::this_thread::sleep_for(35ms);
         desk_.button(1, false);
+        desk_.sync();
+        std::this_thread::sleep_for(35ms);
     }
     desk_.sync();
     EXPECT_NEAR(check_gesture(flush_until_end()), 1.0, 1e-6);
 
     // Closing during a gesture ends it.
     const int asked = inst_->calls().request_flush;
-    drag(80, 300, 20);
+    drag(kMixAt.first, kMixAt.second, 20);
     ASSERT_TRUE(eventually([&] { return inst_->calls().request_flush > asked; }));
     gui_->destroy(p);  // well within the frames a gesture stays open
     EventList events;
     params_->flush(p, events.input(), events.output());
-    EXPECT_NEAR(check_gesture(events.pushed()), 0.95, 1e-6);
+    EXPECT_NEAR(check_gesture(events.pushed()), 0.9, 1e-6);
 }
 
 TEST_F(ClapEditor, FiftyOpensAndClosesLeaveNothingBehind) {
@@ -261,7 +276,7 @@ TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
     EXPECT_TRUE(desk_.children(parent_).empty());
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui_->get_size(p, &w, &h));  // measured again: no window counts as open
-    EXPECT_EQ(w, 499u);
+    EXPECT_EQ(w, 459u);
     gui_->destroy(p);
     EXPECT_EQ(entries("/proc/self/task"), threads);
 
@@ -348,8 +363,8 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     ASSERT_NE(view, nullptr);
     vst3::ViewRect rect{};
     ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
-    EXPECT_EQ(rect.right - rect.left, 499);
-    EXPECT_EQ(rect.bottom - rect.top, 499);
+    EXPECT_EQ(rect.right - rect.left, 459);
+    EXPECT_EQ(rect.bottom - rect.top, 469);
     void* scale = nullptr;
     ASSERT_EQ(view->queryInterface(tuid(vst3::kIPlugViewContentScaleSupportIid), &scale), vst3::kResultOk);
     // The factor is taken, but the editor does not claim to scale by it.
@@ -360,25 +375,24 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     ASSERT_NE(view, nullptr);
     const uint64_t child = drawn_child();
     ASSERT_NE(child, 0u);
-    EXPECT_EQ(desk_.size_of(child), (std::pair{500, 500}));
-    EXPECT_EQ(desk_.pixel(child, kBadgeAt.first, kBadgeAt.second), kBadge);
-    EXPECT_EQ(desk_.pixel(child, kBarAt.first, kBarAt.second), kBar);
+    EXPECT_EQ(desk_.size_of(child), (std::pair{460, 470}));
 
-    drag(80, 300, 40);
+    open_extra_panel();
+    drag(kMixAt.first, kMixAt.second, 40);
     ASSERT_TRUE(tick_until_end());
-    EXPECT_NEAR(check_gesture(0), 0.9, 1e-6);
-    EXPECT_NEAR(inst_->controller->getParamNormalized(kMixId), 0.9, 1e-6);
+    EXPECT_NEAR(check_gesture(0), 0.8, 1e-6);
+    EXPECT_NEAR(inst_->controller->getParamNormalized(kMixId), 0.8, 1e-6);
 
     // Closing during a gesture ends it; the end reaches the host as the view goes.
     const size_t before = handler_.edits.size();
-    drag(80, 300, 20);
+    drag(kMixAt.first, kMixAt.second, 20);
     ASSERT_TRUE(eventually([&] {
         frame_.tick();
         return handler_.edits.size() > before;
     }));
     close_view(view);
     EXPECT_TRUE(desk_.children(parent_).empty());
-    EXPECT_NEAR(check_gesture(before), 0.85, 1e-6);
+    EXPECT_NEAR(check_gesture(before), 0.7, 1e-6);
 }
 
 TEST_F(Vst3Editor, FiftyAttachesAndRemovalsLeaveNothingBehind) {

@@ -9,6 +9,9 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include "testing/x_display.h"
 
 namespace testhost {
@@ -64,6 +67,40 @@ std::optional<uint32_t> XDesk::pixel(uint64_t window, int x, int y) {
     const uint32_t rgb = uint32_t(XGetPixel(image, 0, 0)) & 0xffffff;
     XDestroyImage(image);
     return rgb;
+}
+
+XDesk::Image XDesk::grab(uint64_t window) {
+    Image out;
+    const auto size = size_of(window);
+    if (!size) return out;
+    XImage* image = XGetImage(display(dpy_), ::Window(window), 0, 0, unsigned(size->first), unsigned(size->second),
+                              AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.width = size->first;
+    out.height = size->second;
+    out.rgb.resize(size_t(out.width) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.rgb[size_t(y) * size_t(out.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xffffff;
+    XDestroyImage(image);
+    return out;
+}
+
+bool XDesk::save_png(const Image& image, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(image.rgb.size() * 3);
+    for (uint32_t p : image.rgb) {
+        bytes.push_back(uint8_t(p >> 16));
+        bytes.push_back(uint8_t(p >> 8));
+        bytes.push_back(uint8_t(p));
+    }
+    return image.width > 0 &&
+           stbi_write_png(path.c_str(), image.width, image.height, 3, bytes.data(), image.width * 3) != 0;
+}
+
+void XDesk::key(const char* keysym, bool down) {
+    Display* d = display(dpy_);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(keysym)), down ? True : False, 0);
+    XFlush(d);
 }
 
 void XDesk::move(int x, int y) {

@@ -4,6 +4,7 @@
 // synthetic pointer input and counts of what this process holds.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,21 @@ public:
     // 0xRRGGBB at a point of the window.
     std::optional<uint32_t> pixel(uint64_t window, int x, int y);
 
-    // Pointer input through the XTest extension, at screen positions.
+    // The whole window as 0xRRGGBB, rows top to bottom (empty when it cannot be read).
+    struct Image {
+        int width = 0, height = 0;
+        std::vector<uint32_t> rgb;
+        uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+    };
+    Image grab(uint64_t window);
+    // Writes an image as PNG; false on failure.
+    static bool save_png(const Image& image, const std::string& path);
+
+    // Pointer and keyboard input through the XTest extension, at screen positions.
     void move(int x, int y);
     void button(unsigned button, bool down);
+    // A key by its keysym name ("Shift_L", "Alt_L", "Control_L").
+    void key(const char* keysym, bool down);
     void sync();
 
     // Connections this process holds to the server (the desk's own is one).

@@ -1,7 +1,6 @@
 #pragma once
-// The editor's UI builder. For now it builds a plain frame: a background, a
-// bar showing the mix that a vertical drag or the wheel changes (a double
-// click returns it to its default), and a marker under the pointer.
+// The editor's UI builder: reads the editor's preferences, applies the stored
+// zoom and returns a frame function owning a fresh UI state.
 #include <memory>
 
 #include "zorvik/gui/editor_state.h"
@@ -12,12 +11,9 @@ struct PlugShared;
 
 namespace pemrix::ui {
 
-// Canvas the frame asks for, in UI units.
-inline constexpr float canvas_width = 500.0f;
-inline constexpr float canvas_height = 500.0f;
-
 // A fresh frame function over the plug-in's shared state; called by the
-// editor host once per window and once per size measurement.
+// editor host once per window and once per size measurement. Panels, menus
+// and animations start closed and at rest every time.
 zorvik::gui::FrameFn ui(std::shared_ptr<PlugShared> shared);
 
 }  // namespace pemrix::ui

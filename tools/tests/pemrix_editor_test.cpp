@@ -1,0 +1,270 @@
+// The product's editor in our CLAP and VST3 hosts under an X server: its size
+// from the stored zoom, its colours and layout read back from the screen,
+// pointer input through XTest editing parameters as the handlers map it, the
+// panels, the resize corner and the preferences it writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "editor_session.h"
+#include "framework/param.h"
+#include "params.h"
+
+using namespace testhost;
+
+namespace {
+
+[[maybe_unused]] auto* const data_dir = ::testing::AddGlobalTestEnvironment(new PrivateDataDir);
+
+// A palette colour as it shows on the X server's (linear, not sRGB) visual:
+// the editor packs each channel c into the byte k = trunc(c^(1/2.2)·255), a
+// brush byte stands for the linear intensity (k/255)², which the window
+// shows as round((k/255)²·255).
+uint32_t packed(float r, float g, float b) {
+    auto ch = [](float c) {
+        const double k = std::trunc(std::pow(double(c), 1.0 / 2.2) * 255.0);
+        return uint32_t(std::lround(k * k / 255.0));
+    };
+    return ch(r) << 16 | ch(g) << 8 | ch(b);
+}
+// Dark scheme, Clean character.
+const uint32_t kDarkBackground = packed(0.04f, 0.04f, 0.04f);
+const uint32_t kDarkForeground = packed(0.85f, 0.87f, 0.9f);
+const uint32_t kLightBackground = packed(0.93f, 0.95f, 1.0f);
+const uint32_t kLightForeground = packed(0.15f, 0.16f, 0.2f);
+const uint32_t kSimpleForeground = packed(0.82f, 0.84f, 0.87f);
+
+bool close_to(uint32_t a, uint32_t b, int tolerance = 2) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance) return false;
+    return true;
+}
+
+// Pixels of a box (window units, right and bottom exclusive) near `colour`.
+int ink(const XDesk::Image& img, int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += close_to(img.at(x, y), colour, tolerance);
+    return n;
+}
+
+// The background shows at the top edge, under the top fade.
+auto settled_on(uint32_t background) {
+    return [background](const XDesk::Image& img) { return close_to(img.at(230, 1), background); };
+}
+
+class Editor : public EditorSession {};
+
+}  // namespace
+
+TEST_P(Editor, OpensAtTheCanvasSizeInTheDarkPalette) {
+    EXPECT_EQ(host_->told_size(), (std::pair<uint32_t, uint32_t>{459, 469}));
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(desk_.size_of(child), (std::pair{460, 470}));
+    // A few frames more for the foreground to settle as well.
+    std::this_thread::sleep_for(300ms);
+    const XDesk::Image img = screenshot(child, "default");
+    EXPECT_TRUE(close_to(img.at(5, 5), kDarkBackground));
+    EXPECT_TRUE(close_to(img.at(455, 5), kDarkBackground));
+    // Ink in the foreground colour at the names and at the three top-row widgets.
+    EXPECT_GT(ink(img, 30, 30, 160, 67, kDarkForeground, 6), 200) << "pemrix";
+    EXPECT_GT(ink(img, 82, 28, 130, 41, kDarkForeground, 6), 20) << "zorvik";
+    for (int x : {162, 262, 362}) EXPECT_GT(ink(img, x, 25, x + 75, 70, kDarkForeground, 6), 100) << x;
+    // The buttons and the resize grip.
+    EXPECT_GT(ink(img, 15, 435, 80, 455, kDarkForeground), 20) << "extra";
+    EXPECT_GT(ink(img, 95, 435, 160, 455, kDarkForeground), 20) << "mod";
+    EXPECT_GT(ink(img, 430, 440, 450, 460, kDarkForeground), 10) << "grip";
+}
+
+TEST_P(Editor, AStoredZoomOfTwoDoublesTheSize) {
+    write_prefs("{\"user_scale\": 2}");
+    EXPECT_EQ(host_->told_size(), (std::pair<uint32_t, uint32_t>{919, 939}));
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(desk_.size_of(child), (std::pair{920, 940}));
+}
+
+TEST_P(Editor, EachStyleGlidesToItsPalette) {
+    const struct {
+        const char* name;
+        uint32_t background, foreground;
+    } styles[] = {
+        {"Light", kLightBackground, kLightForeground},
+        {"Simple", kDarkBackground, kSimpleForeground},
+        {"dark", kDarkBackground, kDarkForeground},  // no variant name: the default
+    };
+    for (const auto& st : styles) {
+        write_prefs(std::string("{\"ui_style\": \"") + st.name + "\"}");
+        const uint64_t child = open(settled_on(st.background));
+        ASSERT_NE(child, 0u) << st.name;
+        std::this_thread::sleep_for(300ms);
+        const XDesk::Image img = screenshot(child, std::string("style_") + st.name);
+        EXPECT_GT(ink(img, 30, 30, 160, 67, st.foreground, 6), 200) << st.name;
+        host_->close();
+    }
+}
+
+namespace {
+
+// The parameters' own ranges, to turn an expected plain value into what each
+// standard sends (VST3 normalised; CLAP normalised, in whole steps for a
+// stepped parameter).
+struct Expect {
+    const framework::Param* param;
+    const char* id;
+    double plain;
+};
+
+class EditorInput : public EditorSession {
+protected:
+    pemrix::PlugParams params_;
+
+    double as_sent(const Expect& e) const {
+        const double n = e.param->preview_normalized(float(e.plain));
+        const int32_t steps = e.param->step_count();
+        return GetParam() == Standard::Clap && steps > 0 ? n * steps : n;
+    }
+    // One drag of `delta` units (right and up positive), then the gestures it
+    // made, each one begin, values, one end, in the order expected.
+    void expect_drag(const char* what, int x, int y, int dx, int dy, std::initializer_list<Expect> expected) {
+        drag(x, y, x + dx, y + dy);
+        const std::vector<Gesture> got = host_->gestures();
+        ASSERT_EQ(got.size(), expected.size()) << what;
+        size_t i = 0;
+        for (const Expect& e : expected) {
+            const Gesture& g = got[i++];
+            EXPECT_TRUE(g.well_formed) << what;
+            EXPECT_EQ(g.id, framework::param_hash(e.id)) << what << " " << e.id;
+            ASSERT_FALSE(g.values.empty()) << what;
+            const double want = as_sent(e);
+            EXPECT_NEAR(g.values.back(), want, 1e-4 * std::fmax(1.0, std::fabs(want))) << what << " " << e.id;
+            EXPECT_NEAR(host_->value(framework::param_hash(e.id)), want, 1e-4 * std::fmax(1.0, std::fabs(want)))
+                << what << " " << e.id;
+        }
+    }
+    // Rows of a fully open panel: x 15, pitch 20, row n at 438 − 20n.
+    static int row(int n) { return 438 - 20 * n; }
+    // Whether row n of a panel shows ink: pixels far from the background.
+    static bool row_shown(const XDesk::Image& img, int n, uint32_t background) {
+        int far = 0;
+        for (int y = row(n) - 9; y < row(n) + 9; ++y)
+            for (int x = 10; x < 100; ++x) far += !close_to(img.at(x, y), background, 40);
+        return far > 30;
+    }
+    void wait_panel() { std::this_thread::sleep_for(600ms); }
+};
+
+// The gain of d dB.
+double db(double d) { return std::pow(10.0, d / 20.0); }
+
+}  // namespace
+
+// Every top-row and panel widget, dragged through XTest: the parameter moves
+// by its handler's mapping of the drag, as one gesture per parameter.
+TEST_P(EditorInput, WidgetsEditTheirParametersByTheirMappings) {
+    const pemrix::PlugParams& p = params_;
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+
+    // Top row: press in the value text, drag up. Enumerations move 0.005 per
+    // unit of their normalised value; drive multiplies by 0.2 dB per unit;
+    // the type lands on the named shape nearest to 0.01 per unit.
+    expect_drag("mode", 190, 45, 0, -40, {{&p.distortion, "di", 1.0}});  // round((0 + 0.2)·6)
+    expect_drag("drive", 290, 45, 0, -40, {{&p.drive, "dr", db(8.0)}});
+    expect_drag("type", 370, 60, 60, -40, {{&p.filter_type, "ki", 1.0}});  // 100 units, the screen's top is near
+    hold_key("Shift_L", true);
+    expect_drag("drive mod", 290, 45, 0, -40, {{&p.drive_mod, "drcv", 8.0}});  // 0.2 dB per unit
+    expect_drag("type mod", 390, 45, 0, -40, {{&p.filter_type_mod, "kicv", 0.4}});  // 0.01 per unit
+    hold_key("Shift_L", false);
+
+    // The modulation panel, audio modulator: rows "mod" and "gain".
+    click(127, 445);
+    wait_panel();
+    XDesk::Image img = screenshot(child, "mod_panel_audio");
+    // The distortion is Subtle now: its background.
+    const uint32_t subtle = packed(0.04f, 0.08f, 0.16f);
+    EXPECT_TRUE(row_shown(img, 1, subtle));
+    EXPECT_TRUE(row_shown(img, 2, subtle));
+    EXPECT_FALSE(row_shown(img, 3, subtle));
+    expect_drag("gain", 40, row(2), 0, -40, {{&p.mod_amount, "moam", db(8.0)}});
+    // From audio (6/6) down to the envelope (4/6): −67 units, partly leftwards.
+    expect_drag("mod to env", 90, row(1), -57, 10, {{&p.mod_type, "moty", 4.0}});
+    wait_panel();
+    img = screenshot(child, "mod_panel_envelope");
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(row_shown(img, n, subtle)) << n;
+    const float rel0 = p.mod_release.default_normalized(), atk0 = p.mod_attack.default_normalized();
+    expect_drag("rel", 40, row(3), 0, -40, {{&p.mod_release, "morel", p.mod_release.preview_plain(rel0 + 0.08f)}});
+    expect_drag("atk", 40, row(4), 0, -40, {{&p.mod_attack, "moatk", p.mod_attack.preview_plain(atk0 + 0.08f)}});
+    expect_drag("mod to sine", 95, row(1), -92, 29, {{&p.mod_type, "moty", 0.0}});
+    wait_panel();
+    img = screenshot(child, "mod_panel_oscillator");
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(row_shown(img, n, subtle)) << n;
+    EXPECT_FALSE(row_shown(img, 4, subtle));
+    // The free rate moves 0.001 per unit of its normalised value and turns sync off.
+    const float freq0 = p.mod_freq.default_normalized();
+    expect_drag("freq", 40, row(2), 0, -40,
+                {{&p.mod_freq, "mofr", p.mod_freq.preview_plain(freq0 + 0.04f)}, {&p.mod_sync, "mofrsy", 0.0}});
+    expect_drag("amt", 40, row(3), 0, -40, {{&p.mod_amount, "moam", db(8.0) + 0.2}});  // 0.005 per unit
+
+    // The extra panel.
+    click(127, 445);
+    click(47, 445);
+    wait_panel();
+    img = screenshot(child, "extra_panel");
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(row_shown(img, n, subtle)) << n;
+    expect_drag("limiter", 40, row(1), 0, 40, {{&p.safety, "safety", 0.0}});   // on, 0.05 per unit down
+    expect_drag("channel", 40, row(2), 0, -40, {{&p.channel, "ch", 1.0}});     // round(0.2·4)
+    expect_drag("quality", 40, row(3), 0, -40, {{&p.quality, "xsmpl", 2.0}});  // round((1/3 + 0.2)·3)
+    expect_drag("mix", 40, row(4), 0, 40, {{&p.mix, "mix", 0.8}});             // 0.005 per unit down
+
+    // A click on extra closes it; a double click on it opens the ui panel.
+    click(47, 445);
+    wait_panel();
+    double_click(47, 445);
+    wait_panel();
+    img = screenshot(child, "ui_panel");
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(row_shown(img, n, subtle)) << n;
+    EXPECT_FALSE(row_shown(img, 4, subtle));
+    // Index steps of 0.01 per unit: 60 units up is one choice further.
+    drag(40, row(1), 40, row(1) - 60);  // dark -> light
+    drag(40, row(2), 40, row(2) - 60);  // medium -> large
+    drag(40, row(3), 40, row(3) - 60);  // off -> on
+    EXPECT_TRUE(eventually([] {
+        return read_prefs() == "{\n  \"gain_scale\": \"Large\",\n  \"show_guides\": true,\n  \"ui_style\": \"Light\"\n}";
+    })) << read_prefs().value_or("(none)");
+}
+
+// The corner dragged from (450, 460) to (675, 690) asks for zoom
+// √(675·690 / (450·460)) = 1.5 at once, and stores it when released; a double
+// click on the product's name puts 1.0 back.
+TEST_P(EditorInput, TheResizeCornerZoomsAndTheNameResetsIt) {
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    move(450, 460);
+    press();
+    move(675, 690);
+    EXPECT_TRUE(eventually([&] {
+        host_->pump();
+        return host_->last_resize() == std::pair<uint32_t, uint32_t>{689, 704};  // the size answer is one less
+    })) << host_->last_resize().first << "x" << host_->last_resize().second;
+    EXPECT_FALSE(read_prefs().has_value());  // nothing stored while the drag lasts
+    release();
+    EXPECT_TRUE(eventually([] { return read_prefs() == "{\n  \"user_scale\": 1.5\n}"; }))
+        << read_prefs().value_or("(none)");
+
+    // "pemrix" spans about (30..190, 30..66) units: at zoom 1.5 its middle is at (150, 75).
+    const int before = host_->resizes();
+    double_click(150, 75);
+    EXPECT_TRUE(eventually([&] {
+        host_->pump();
+        return host_->resizes() > before && host_->last_resize() == std::pair<uint32_t, uint32_t>{459, 469};
+    })) << host_->last_resize().first << "x" << host_->last_resize().second;
+    EXPECT_TRUE(eventually([] { return read_prefs() == "{\n  \"user_scale\": 1.0\n}"; }))
+        << read_prefs().value_or("(none)");
+}
+
+INSTANTIATE_EDITOR_SESSION(Editor);
+INSTANTIATE_EDITOR_SESSION(EditorInput);
