@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dsp/morph.h"
+#include "ui/state.h"
 #include "zorvik/gui/context.h"
 #include "zorvik/gui/engine.h"
 #include "zorvik/gui/text_draw.h"
@@ -273,7 +274,7 @@ void hint_line(const Tooltip& tooltip, bool modulation, const zorvik::gui::Brush
     if (!context::pressed(gui::Action::MouseLeft)) return;
     if (tooltip.kind == K::Support) {
         donate_message = false;
-        zorvik::config::save_pref(donate_message_key, false);
+        zorvik::config::save_pref(pref::donate_message, false);
         context::open_url(support_link);
     } else {
         context::open_url(download_link);

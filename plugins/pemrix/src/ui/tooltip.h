@@ -93,8 +93,6 @@ struct HintInput {
 // on this point and starts at it.
 inline constexpr float hint_anchor_x = 170.0f;
 inline constexpr float hint_anchor_y = 445.0f;
-// The preference that keeps the support message away once clicked.
-inline constexpr std::string_view donate_message_key = "pemrix.donate_message";
 // Where the two link hints lead (the vendor's site).
 inline constexpr std::string_view support_link = "https://zorvik.example/pemrix/support";
 inline constexpr std::string_view download_link = "https://zorvik.example/pemrix/download";
