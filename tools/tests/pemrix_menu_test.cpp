@@ -1,10 +1,16 @@
-// The product's context menus end to end: the built plug-in in our CLAP and
-// VST3 hosts under an X server. Each menu opens with a middle press over its
-// widget, the item under the pointer at the release sets the parameter as one
-// host gesture, and the wheel changes nothing while a menu is open.
+// The product's context menus and hint line end to end: the built plug-in in
+// our CLAP and VST3 hosts under an X server. Each menu opens with a middle
+// press over its widget, the item under the pointer at the release sets the
+// parameter as one host gesture, and the wheel changes nothing while a menu
+// is open. A click on the support message stores its preference and hands
+// the support page to the desktop's opener.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,4 +119,55 @@ TEST_P(Menus, TheWheelChangesNothingWhileAMenuIsOpen) {
     EXPECT_NE(host_->value(di), expected(heavy));
 }
 
+// The desktop's opener replaced, through PATH, by a script that writes down
+// the address it was given.
+class HintLine : public EditorSession {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/pemrix-opener-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        const auto script = dir_ / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (dir_ / "opened").string() << "\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (dir_.string() + ":" + path_).c_str(), 1);
+        EditorSession::SetUp();
+    }
+    void TearDown() override {
+        EditorSession::TearDown();
+        setenv("PATH", path_.c_str(), 1);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string opened() const {
+        std::ifstream in(dir_ / "opened");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_P(HintLine, AClickOnTheSupportMessageStoresThePreferenceAndOpensTheLink) {
+    const uint64_t child = open();
+    ASSERT_NE(child, 0u);
+    std::this_thread::sleep_for(300ms);
+    // The message's first line starts at x = 170, just above y = 445.
+    const XDesk::Image before = screenshot(child, "support_message");
+    click(176, 441);
+    ASSERT_TRUE(eventually([&] { return !opened().empty(); })) << "the opener was never started";
+    EXPECT_EQ(opened(), "https://zorvik.example/pemrix/support\n");
+    EXPECT_EQ(read_prefs(), "{\n  \"donate_message\": false\n}");
+
+    // Dismissed: with the pointer away the line is empty.
+    move(300, 300);
+    std::this_thread::sleep_for(200ms);
+    const XDesk::Image after = screenshot(child, "support_dismissed");
+    int changed = 0;
+    for (int y = 435; y < 456; ++y)
+        for (int x = 170; x < 390; ++x) changed += before.at(x, y) != after.at(x, y);
+    EXPECT_GT(changed, 300) << "the message's ink is gone";
+}
+
 INSTANTIATE_EDITOR_SESSION(Menus);
+INSTANTIATE_EDITOR_SESSION(HintLine);
