@@ -6,6 +6,7 @@
 // peaks over the tone's frequency and sinks away once the audio stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -96,12 +97,14 @@ protected:
         EXPECT_EQ(seen, 1) << id;
         return last;
     }
-    // Gestures until none is left open.
-    std::vector<Gesture> all_gestures() {
+    // Gestures until one has ended on each of `ids` (or the host's wait gives up).
+    std::vector<Gesture> gestures_on(std::initializer_list<uint32_t> ids) {
         std::vector<Gesture> out;
-        for (int i = 0; i < 4; ++i) {
+        const auto ended = [&](uint32_t id) {
+            return std::any_of(out.begin(), out.end(), [&](const Gesture& g) { return g.id == id && g.well_formed; });
+        };
+        for (int i = 0; i < 4 && !std::all_of(ids.begin(), ids.end(), ended); ++i) {
             std::vector<Gesture> more = host_->gestures();
-            if (more.empty()) break;
             out.insert(out.end(), more.begin(), more.end());
         }
         return out;
@@ -135,7 +138,7 @@ TEST_P(CurveInHost, CutoffHandleDragIsOneGesturePerParameter) {
     const int hx = int(std::lround(ref::freq2pos(1000.0)));
     const int hy = int(std::lround(curve_y(ref::freq2pos(1000.0), 1000.0, 0.0, 1.0)));
     drag(hx, hy, 300, 200);
-    const std::vector<Gesture> gestures = all_gestures();
+    const std::vector<Gesture> gestures = gestures_on({kCutoff, kResonance});
     const double fr = last_of(gestures, kCutoff), re = last_of(gestures, kResonance);
     EXPECT_NEAR(fr / ref::pos2freq(300.0), 1.0, 1e-4);
     EXPECT_NEAR(re, reso_for(pos2gain(200.0), 1.0), 2e-4);
@@ -151,7 +154,7 @@ TEST_P(CurveInHost, GainHandleDrag) {
     const double h1 = ref::lp24(ref::pos2freq(15.0), 1000.0);
     const int gy = int(std::lround(ref::gain2pos(ref::db20(h1), kScale)));
     drag(15, gy, 15, 180);
-    const double ga = last_of(all_gestures(), kGain);
+    const double ga = last_of(gestures_on({kGain}), kGain);
     EXPECT_NEAR(ref::db20(ga), pos2gain(180.0) - ref::db20(h1), 2e-3);
 }
 
@@ -163,14 +166,14 @@ TEST_P(CurveInHost, ShiftDragsSetTheDepths) {
     const int hx = int(std::lround(ref::freq2pos(1000.0)));
     const int hy = int(std::lround(curve_y(ref::freq2pos(1000.0), 1000.0, 0.0, 1.0)));
     drag(hx, hy, 300, 200);
-    std::vector<Gesture> gestures = all_gestures();
+    std::vector<Gesture> gestures = gestures_on({kCutoffMod, kResonanceMod});
     const double frcv = last_of(gestures, kCutoffMod), recv = last_of(gestures, kResonanceMod);
     for (const Gesture& g : gestures) EXPECT_NE(g.id, kCutoff);
 
     const double h1 = ref::lp24(ref::pos2freq(15.0), 1000.0);
     const int gy = int(std::lround(ref::gain2pos(ref::db20(h1), kScale)));
     drag(15, gy, 15, 180);
-    const double gacv = last_of(all_gestures(), kGainMod);
+    const double gacv = last_of(gestures_on({kGainMod}), kGainMod);
     hold_key("Shift_L", false);
     EXPECT_NEAR(frcv, std::log2(ref::pos2freq(300.0) / 1000.0), 1e-4);
     EXPECT_NEAR(recv, reso_for(pos2gain(200.0), 1.0), 2e-4);
