@@ -1,40 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "zorvik/gui/context.h"
 #include "zorvik/gui/desktop.h"
+#include "spawn_recorder.h"
 
 using namespace zorvik::gui;
 
 namespace {
 
-// Records the argument vectors handed to it, from whatever thread.
-struct Spawned {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<std::vector<std::string>> argvs;
-};
-Spawned spawned;
-
-bool fake_spawn(const char* const* argv) {
-    std::vector<std::string> args;
-    for (; *argv; ++argv) args.emplace_back(*argv);
-    std::lock_guard lock(spawned.mutex);
-    spawned.argvs.push_back(std::move(args));
-    spawned.cv.notify_all();
-    return false;  // a failure changes nothing
-}
-
-std::vector<std::vector<std::string>> wait_for(size_t n) {
-    std::unique_lock lock(spawned.mutex);
-    spawned.cv.wait_for(lock, std::chrono::seconds(30), [&] { return spawned.argvs.size() >= n; });
-    return spawned.argvs;
-}
+// A failure to start changes nothing.
+constexpr auto fake_spawn = &spawn_test::record<false>;
+using spawn_test::wait_for;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // Quick-select menus: a middle press over a value widget opens its menu,
 // releasing the button over an item selects it.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/types.h"
 #include "zorvik/gui/brush.h"
@@ -70,7 +71,10 @@ struct HintInput {
     bool curve_freq_drag = false, curve_gain_drag = false;
     float curve_freq_hover = 0.0f, curve_gain_hover = 0.0f;
     float main = 1.0f;                      // 1 - the largest panel animation
-    float limiter_warning_hover = 0.0f;     // hover amount of the limiter-warning button (0 when not drawn)
+    // Hover amount of the limiter-warning button as drawn in this frame; 0 in
+    // a frame that does not draw the warning, whose button keeps the hover it
+    // had when it was last drawn.
+    float limiter_warning_hover = 0.0f;
     float limiter_reduction = 1.0f;         // mean limiter gain of the visualizer record
     bool extra_button_hot = false;          // the extra/ui button reports hover or click
     bool extra_label_ui = false;            // its label reads "ui"
@@ -85,8 +89,18 @@ struct HintInput {
     bool donate_message = true;
 };
 
+// Where the hint line sits (UI units): its text block is centred vertically
+// on this point and starts at it.
+inline constexpr float hint_anchor_x = 170.0f;
+inline constexpr float hint_anchor_y = 445.0f;
+// Where the two link hints lead (the vendor's site).
+inline constexpr std::string_view support_link = "https://zorvik.example/pemrix/support";
+inline constexpr std::string_view download_link = "https://zorvik.example/pemrix/download";
+
 // The first rule that holds wins. `update_available` is asked only when no
-// earlier rule applies (it takes the support services' lock).
+// earlier rule applies (it takes the support services' lock); null counts as
+// no update. A variant index past its parameter's last variant (or negative)
+// is carried as 0.
 Tooltip choose_hint(const HintInput& input, std::shared_ptr<const std::string> (*update_available)());
 
 // Draws the hint line at its anchor in `foreground` and handles a click on
