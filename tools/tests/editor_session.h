@@ -32,7 +32,11 @@ using namespace std::chrono_literals;
 
 // The plug-in fixes its data directory at first use: a test program sets a
 // private one for the whole run with
-//   ::testing::AddGlobalTestEnvironment(new testsupport::PrivateDir("XDG_DATA_HOME"));
+//   ::testing::AddGlobalTestEnvironment(new PrivateDataDir);
+class PrivateDataDir : public testsupport::PrivateDir {
+public:
+    PrivateDataDir() : PrivateDir("XDG_DATA_HOME") {}
+};
 
 // The editor's preferences file.
 inline std::filesystem::path prefs_file() {

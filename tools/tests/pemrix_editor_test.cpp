@@ -16,7 +16,7 @@ using namespace testhost;
 
 namespace {
 
-[[maybe_unused]] auto* const data_dir = ::testing::AddGlobalTestEnvironment(new testsupport::PrivateDir("XDG_DATA_HOME"));
+[[maybe_unused]] auto* const data_dir = ::testing::AddGlobalTestEnvironment(new PrivateDataDir);
 
 // A palette colour as it shows on the X server's (linear, not sRGB) visual:
 // the editor packs each channel c into the byte k = trunc(c^(1/2.2)·255), a
