@@ -229,8 +229,10 @@ TEST(Engine, SubBlockLengthFollowsTheSmoothers) {
 
     // Settled, 1000 samples run as 7 x 128 + 104: the modulator's last values
     // are those of 104 samples at 4x. While the cutoff glides (10 ms, less than
-    // the call) every sub-block is 2 samples to the end of the call.
+    // the call) every sub-block is 2 samples to the end of the call. (The
+    // values are computed while the editor shows them.)
     Rig s;
+    s.plug.shared()->editor_state.set_open(true);
     Audio x(Channels{noise(1000, 0.5f, 1), noise(1000, 0.5f, 2)});
     s.call(x, nullptr, 0, 1000);
     EXPECT_EQ(s.engine().modulator_data().size(), 104u * 4);
