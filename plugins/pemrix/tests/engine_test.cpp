@@ -475,7 +475,10 @@ struct Case {
     float mix = 1.0f;
 };
 
-constexpr float kSineTolerance = 2e-5f;
+// Largest difference from the recorded output in absolute terms (full scale
+// is 1); the sine's last-bit differences, carried through the filter, stay
+// near 7e-7 on this table.
+constexpr float kSineTolerance = 2e-6f;
 
 using enum ParamDistortion;
 using enum ParamQuality;
