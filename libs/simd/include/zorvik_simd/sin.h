@@ -43,10 +43,16 @@ ZORVIK_SIMD_INLINE F32x4 sin(F32x4 x) {
     const F32x4 r{_mm_movelh_ps(_mm_cvtpd_ps(r_lo), _mm_cvtpd_ps(r_hi))};
     const F32x4 z = r * r;
 
-    const F32x4 s = ((F32x4::splat(-1.9515295891e-4f) * z + F32x4::splat(8.3321608736e-3f)) * z -
-                     F32x4::splat(1.6666654611e-1f)) * z * r + r;
-    const F32x4 c = ((F32x4::splat(2.443315711809948e-5f) * z - F32x4::splat(1.388731625493765e-3f)) * z +
-                     F32x4::splat(4.166664568298827e-2f)) * z * z - F32x4::splat(0.5f) * z + F32x4::splat(1.0f);
+    // The polynomials in Estrin's form: fewer steps one after the other than
+    // Horner's, which matters inside the ladder's feedback loop.
+    //   sin r ≈ r + r z (s1 + s2 z + s3 z²),   cos r ≈ 1 − z/2 + z² (c1 + c2 z + c3 z²)
+    const F32x4 z2 = z * z;
+    const F32x4 ps = (F32x4::splat(-1.6666654611e-1f) + F32x4::splat(8.3321608736e-3f) * z) +
+                     F32x4::splat(-1.9515295891e-4f) * z2;
+    const F32x4 pc = (F32x4::splat(4.166664568298827e-2f) + F32x4::splat(-1.388731625493765e-3f) * z) +
+                     F32x4::splat(2.443315711809948e-5f) * z2;
+    const F32x4 s = (r * z) * ps + r;
+    const F32x4 c = (z2 * pc - F32x4::splat(0.5f) * z) + F32x4::splat(1.0f);
 
     // j mod 4 = 2: the cosine; j mod 8 = 4 or 6: negated.
     const M32x4 use_cos{_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_set1_epi32(2)))};

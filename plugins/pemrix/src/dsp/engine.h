@@ -368,20 +368,22 @@ private:
                           [&](zorvik_dsp::BlockBufferMut<float> os, std::optional<zorvik_dsp::BlockBufferRef<float>> os_side) {
                               bad = run_channel_os(os, os_side, ctx, idle);
                           });
-        // The post stage: each channel's DC blocker, then the limiters four
-        // channels to a vector.
+        // The post stage: the DC blockers, then the limiters, four channels to
+        // a vector.
         const bool dc = wants_dcblock(s.distortion);
         for (std::size_t c0 = 0; c0 < block.channels(); c0 += kLanes) {
             const std::size_t count = std::min(kLanes, block.channels() - c0);
+            std::array<DcBlocker*, kLanes> blockers{};
             std::array<Limiter*, kLanes> lim{};
             std::array<float*, kLanes> x{};
             for (std::size_t l = 0; l < count; ++l) {
                 DspChannel& ch = channels_[c0 + l];
                 x[l] = block.get_channel_mut(c0 + l).data();
+                blockers[l] = &ch.dc;
                 lim[l] = &ch.limiter;
-                if (dc) ch.dc.process({x[l], block.samples()}, dc_coeffs_);
                 if (!s.safety) ch.limiter.bypass();
             }
+            if (dc) dc_block_channels(blockers.data(), x.data(), count, block.samples(), dc_coeffs_);
             if (s.safety) limit_channels(lim.data(), x.data(), count, block.samples(), limiter_coeff_);
         }
         for (std::size_t c = 0; c < block.channels(); ++c) {

@@ -56,6 +56,50 @@ struct DcBlocker {
     }
 };
 
+// The DC blockers of up to four channels over n samples each, channel l as
+// lane l of one vector recurrence (each lane computes what DcBlocker::process
+// does).
+inline void dc_block_channels(DcBlocker* const* dc, float* const* x, std::size_t count, std::size_t n,
+                              const DcCoeffs& k) {
+    if (count == 1) {
+        dc[0]->process({x[0], n}, k);
+        return;
+    }
+    std::array<float, 4> s0{}, s1{}, scratch{};
+    std::array<float*, 4> p{};
+    for (std::size_t l = 0; l < 4; ++l) {
+        if (l < count) {
+            s0[l] = dc[l]->s0;
+            s1[l] = dc[l]->s1;
+        }
+        p[l] = l < count ? x[l] : scratch.data();
+    }
+    const std::size_t step[4] = {1, 1, count > 2 ? 1u : 0u, count > 3 ? 1u : 0u};
+    const F32x4 g = F32x4::splat(k.g);
+    const F32x4 a = F32x4::splat(k.a);
+    const F32x4 b = F32x4::splat(k.b);
+    const F32x4 two = F32x4::splat(2.0f);
+    F32x4 z0 = F32x4::load_unaligned(s0.data());
+    F32x4 z1 = F32x4::load_unaligned(s1.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        const F32x4 v = F32x4::set(p[0][i], p[1][i], p[2][i * step[2]], p[3][i * step[3]]);
+        const F32x4 t = g * z0 + (v - z1);
+        const auto y = ((t * b - z0) * g).to_array();
+        z0 = two * t * b - z0;
+        z1 = z1 + two * t * a;
+        p[0][i] = y[0];
+        p[1][i] = y[1];
+        p[2][i * step[2]] = y[2];
+        p[3][i * step[3]] = y[3];
+    }
+    z0.store_unaligned(s0.data());
+    z1.store_unaligned(s1.data());
+    for (std::size_t l = 0; l < count; ++l) {
+        dc[l]->s0 = s0[l];
+        dc[l]->s1 = s1[l];
+    }
+}
+
 // Peak limiter with instant attack and a one-pole release. `envelope` is the
 // gain applied; `display` follows it down at once and up with the same release,
 // for the editor's gain-reduction meter. 1.0 is no reduction.
