@@ -65,6 +65,15 @@ ZORVIK_SIMD_INLINE F32x4 allpass(F32x4 x, F32x4 c, F32x4& x_prev, F32x4& y_prev)
     return y;
 }
 
+// f(integral_constant<j>) for j = 0 … N − 1, in order, spelled out at compile
+// time so that whatever f indexes with j stays addressable as a register.
+template <std::size_t N, class F>
+ZORVIK_SIMD_INLINE void for_each_index(F&& f) {
+    [&]<std::size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
+        (f(std::integral_constant<std::size_t, J>{}), ...);
+    }(std::make_index_sequence<N>{});
+}
+
 // The states of one stage for one or two channels, held in vectors while a
 // block runs and written back afterwards. Every section is spelled out with a
 // constant index (no loop over sections), so the compiler keeps each state in
@@ -76,8 +85,9 @@ struct Lanes {
     std::array<F32x4, S> x;
     std::array<F32x4, S> y;
 
+    Lanes() = default;
     ZORVIK_SIMD_INLINE Lanes(const Coeffs<S>& k, const State<S>& a, const State<S>& b) {
-        each([&](auto j) {
+        each([&](auto j) __attribute__((always_inline)) {
             c[j] = F32x4::set(k.odd[j], k.even[j], k.odd[j], k.even[j]);
             x[j] = F32x4::set(a.x[j][0], a.x[j][1], b.x[j][0], b.x[j][1]);
             y[j] = F32x4::set(a.y[j][0], a.y[j][1], b.y[j][0], b.y[j][1]);
@@ -86,7 +96,7 @@ struct Lanes {
 
     // Lanes 0 and 1 into a, lanes 2 and 3 into b (when given).
     ZORVIK_SIMD_INLINE void store(State<S>& a, State<S>* b) const {
-        each([&](auto j) {
+        each([&](auto j) __attribute__((always_inline)) {
             const auto xs = x[j].to_array();
             const auto ys = y[j].to_array();
             a.x[j] = {xs[0], xs[1]};
@@ -100,17 +110,14 @@ struct Lanes {
 
     // The sections in order, each feeding the next.
     ZORVIK_SIMD_INLINE F32x4 run(F32x4 in) {
-        each([&](auto j) { in = allpass(in, c[j], x[j], y[j]); });
+        each([&](auto j) __attribute__((always_inline)) { in = allpass(in, c[j], x[j], y[j]); });
         return in;
     }
 
 private:
-    // f(integral_constant<j>) for j = 0 … S − 1, in order.
     template <class F>
     ZORVIK_SIMD_INLINE static void each(F&& f) {
-        [&]<std::size_t... J>(std::index_sequence<J...>) {
-            (f(std::integral_constant<std::size_t, J>{}), ...);
-        }(std::make_index_sequence<S>{});
+        for_each_index<S>(f);
     }
 };
 
