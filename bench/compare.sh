@@ -51,10 +51,9 @@ for b in runs:
     if b.get("aggregate_name") == "median":
         lib, factor, kind, block = b["run_name"].split("/")
         med[(lib, f"{factor} {kind}", block.split(":")[1])] = b["ns_per_frame"] * 1e9
-rows = []
-for (lib, setting, block) in med:
-    if lib == "before" and setting not in rows:
-        rows.append(setting)
+order = ["X2 Clean", "X4 Clean", "X8 Clean", "X16 Clean",
+         "X4 Subtle", "X4 Heavy", "X4 Warm", "X4 Fuzz", "X4 Chew", "X4 Fold"]
+rows = [s for s in order if ("before", s, "128") in med]
 print(f"Medians of {sys.argv[2]} interleaved repetitions, ns per stereo host frame.\n")
 print("| setting | before, 128 | after, 128 | ratio | before, 1024 | after, 1024 | ratio |")
 print("|---|---|---|---|---|---|---|")
