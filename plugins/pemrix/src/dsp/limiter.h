@@ -56,6 +56,37 @@ struct DcBlocker {
     }
 };
 
+// Two to four channels' samples as the lanes of one vector: sample i of
+// channel l is lane l. Lanes 2 and 3 without a channel read and write one
+// scratch sample.
+class ChannelLanes {
+public:
+    ChannelLanes(float* const* channels, std::size_t count) {
+        for (std::size_t l = 0; l < 4; ++l) {
+            p_[l] = l < count ? channels[l] : &scratch_;
+            step_[l] = l < count ? 1 : 0;
+        }
+    }
+    ChannelLanes(const ChannelLanes&) = delete;
+    ChannelLanes& operator=(const ChannelLanes&) = delete;
+
+    F32x4 load(std::size_t i) const {
+        return F32x4::set(p_[0][i], p_[1][i], p_[2][i * step_[2]], p_[3][i * step_[3]]);
+    }
+    void store(std::size_t i, F32x4 v) {
+        const auto y = v.to_array();
+        p_[0][i] = y[0];
+        p_[1][i] = y[1];
+        p_[2][i * step_[2]] = y[2];
+        p_[3][i * step_[3]] = y[3];
+    }
+
+private:
+    std::array<float*, 4> p_{};
+    std::array<std::size_t, 4> step_{};
+    float scratch_ = 0.0f;
+};
+
 // The DC blockers of up to four channels over n samples each, channel l as
 // lane l of one vector recurrence (each lane computes what DcBlocker::process
 // does).
@@ -65,16 +96,12 @@ inline void dc_block_channels(DcBlocker* const* dc, float* const* x, std::size_t
         dc[0]->process({x[0], n}, k);
         return;
     }
-    std::array<float, 4> s0{}, s1{}, scratch{};
-    std::array<float*, 4> p{};
-    for (std::size_t l = 0; l < 4; ++l) {
-        if (l < count) {
-            s0[l] = dc[l]->s0;
-            s1[l] = dc[l]->s1;
-        }
-        p[l] = l < count ? x[l] : scratch.data();
+    std::array<float, 4> s0{}, s1{};
+    for (std::size_t l = 0; l < count; ++l) {
+        s0[l] = dc[l]->s0;
+        s1[l] = dc[l]->s1;
     }
-    const std::size_t step[4] = {1, 1, count > 2 ? 1u : 0u, count > 3 ? 1u : 0u};
+    ChannelLanes lanes(x, count);
     const F32x4 g = F32x4::splat(k.g);
     const F32x4 a = F32x4::splat(k.a);
     const F32x4 b = F32x4::splat(k.b);
@@ -82,15 +109,10 @@ inline void dc_block_channels(DcBlocker* const* dc, float* const* x, std::size_t
     F32x4 z0 = F32x4::load_unaligned(s0.data());
     F32x4 z1 = F32x4::load_unaligned(s1.data());
     for (std::size_t i = 0; i < n; ++i) {
-        const F32x4 v = F32x4::set(p[0][i], p[1][i], p[2][i * step[2]], p[3][i * step[3]]);
-        const F32x4 t = g * z0 + (v - z1);
-        const auto y = ((t * b - z0) * g).to_array();
+        const F32x4 t = g * z0 + (lanes.load(i) - z1);
+        lanes.store(i, (t * b - z0) * g);
         z0 = two * t * b - z0;
         z1 = z1 + two * t * a;
-        p[0][i] = y[0];
-        p[1][i] = y[1];
-        p[2][i * step[2]] = y[2];
-        p[3][i * step[3]] = y[3];
     }
     z0.store_unaligned(s0.data());
     z1.store_unaligned(s1.data());
@@ -204,33 +226,24 @@ inline void limit_channels(Limiter* const* lim, float* const* x, std::size_t cou
         return;
     }
     std::array<float, 4> e0{1.0f, 1.0f, 1.0f, 1.0f}, d0 = e0;
-    std::array<float, 4> scratch{};
     std::array<float*, 4> p{};
-    for (std::size_t l = 0; l < 4; ++l) {
-        if (l < lanes) {
-            e0[l] = lim[busy[l]]->envelope;
-            d0[l] = lim[busy[l]]->display;
-            p[l] = x[busy[l]];
-        } else {
-            p[l] = scratch.data();
-        }
+    for (std::size_t l = 0; l < lanes; ++l) {
+        e0[l] = lim[busy[l]]->envelope;
+        d0[l] = lim[busy[l]]->display;
+        p[l] = x[busy[l]];
     }
-    const std::size_t step[4] = {1, 1, lanes > 2 ? 1u : 0u, lanes > 3 ? 1u : 0u};
+    ChannelLanes io(p.data(), lanes);
     const F32x4 one = F32x4::splat(1.0f);
     const F32x4 kv = F32x4::splat(k);
     F32x4 e = F32x4::load_unaligned(e0.data());
     F32x4 d = F32x4::load_unaligned(d0.data());
     for (std::size_t i = 0; i < n; ++i) {
-        const F32x4 v = F32x4::set(p[0][i], p[1][i], p[2][i * step[2]], p[3][i * step[3]]);
+        const F32x4 v = io.load(i);
         const F32x4 a = abs(v);
         const F32x4 target = one / select(a > one, a, one);
         e = select(target < e, target, lp1(e, target, kv));
         d = select(e < d, e, lp1(d, e, kv));
-        const auto y = Limiter::clamp_nan(v * e).to_array();
-        p[0][i] = y[0];
-        p[1][i] = y[1];
-        p[2][i * step[2]] = y[2];
-        p[3][i * step[3]] = y[3];
+        io.store(i, Limiter::clamp_nan(v * e));
     }
     e.store_unaligned(e0.data());
     d.store_unaligned(d0.data());
