@@ -121,7 +121,8 @@ framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const f
         zorvik_simd::dispatch::dispatch([&] {
             for (std::size_t start = 0; start < frames; start += length) {
                 const auto n = uint32_t(std::min<std::size_t>(length, frames - start));
-                const dsp::BlockSettings s = next_settings(p, n, tempo, context.transport, start);
+                dsp::BlockSettings s = next_settings(p, n, tempo, context.transport, start);
+                s.capture = editor.is_open();
                 active |= dsp_.run(dsp::ChannelBlock(main, start, n), dsp::ChannelBlockRef(side, start, n), s);
                 if (editor.is_open()) modulation_.push_slice(dsp_.modulator_data());
             }

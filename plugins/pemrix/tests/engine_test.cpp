@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -226,8 +229,10 @@ TEST(Engine, SubBlockLengthFollowsTheSmoothers) {
 
     // Settled, 1000 samples run as 7 x 128 + 104: the modulator's last values
     // are those of 104 samples at 4x. While the cutoff glides (10 ms, less than
-    // the call) every sub-block is 2 samples to the end of the call.
+    // the call) every sub-block is 2 samples to the end of the call. (The
+    // values are computed while the editor shows them.)
     Rig s;
+    s.plug.shared()->editor_state.set_open(true);
     Audio x(Channels{noise(1000, 0.5f, 1), noise(1000, 0.5f, 2)});
     s.call(x, nullptr, 0, 1000);
     EXPECT_EQ(s.engine().modulator_data().size(), 104u * 4);
@@ -445,6 +450,219 @@ TEST(Engine, EveryDispatchVariantGivesIdenticalOutput) {
     }
     d::testing::force_index(-1);
 }
+
+namespace golden {
+
+// Output recorded from the engine for a table of settings (engine_golden.bin).
+// The characters without a sine must reproduce it bit for bit; Chew and Fold,
+// whose sine is a polynomial of the engine's own, within kSineTolerance. Every
+// dispatch variant is held to the same and, for Chew and Fold, to one another.
+// Writing the file: PEMRIX_WRITE_GOLDEN=<path> ./pemrix_engine_tests --gtest_filter='Golden.*'
+struct Case {
+    const char* name;
+    ParamDistortion kind;
+    ParamQuality quality;
+    ParamModulator mod = ParamModulator::AudioRate;
+    ParamChannel channel = ParamChannel::Stereo;
+    float resonance = 0.7f;
+    float drive = 4.0f;
+    bool depths = false;     // every modulation depth set
+    bool depth_late = false; // the cutoff depth set before the last call only
+    bool editor = false;
+    bool safety = true;
+    float amp = 0.3f;
+    bool glide = false;      // the cutoff glides during the second call (2-sample sub-blocks)
+    float mix = 1.0f;
+};
+
+// Largest difference from the recorded output in absolute terms (full scale
+// is 1); the sine's last-bit differences, carried through the filter, stay
+// near 7e-7 on this table.
+constexpr float kSineTolerance = 2e-6f;
+
+using enum ParamDistortion;
+using enum ParamQuality;
+using enum ParamModulator;
+using enum ParamChannel;
+
+const Case kCases[] = {
+    {"clean x2", Clean, X2}, {"subtle x2", Subtle, X2}, {"heavy x2", Heavy, X2}, {"warm x2", Warm, X2},
+    {"fuzz x2", Fuzz, X2},   {"chew x2", Chew, X2},     {"fold x2", Fold, X2},
+    {"clean x4", Clean, X4}, {"subtle x4", Subtle, X4}, {"heavy x4", Heavy, X4}, {"warm x4", Warm, X4},
+    {"fuzz x4", Fuzz, X4},   {"chew x4", Chew, X4},     {"fold x4", Fold, X4},
+    {"clean x8", Clean, X8}, {"heavy x8", Heavy, X8},   {"chew x8", Chew, X8},
+    {"clean x16", Clean, X16}, {"warm x16", Warm, X16}, {"fold x16", Fold, X16},
+    // Modulator kinds with every depth set, the editor open or closed.
+    {"sine", Subtle, X4, Sine, Stereo, 0.7f, 4.0f, true, false, true},
+    {"triangle", Heavy, X2, Triangle, Stereo, 0.7f, 4.0f, true},
+    {"saw", Warm, X8, Saw, Stereo, 0.7f, 4.0f, true, false, true},
+    {"square", Fuzz, X4, Square, Stereo, 0.7f, 4.0f, true},
+    {"envelope", Clean, X4, Envelope, Stereo, 0.7f, 4.0f, true, false, true},
+    {"envelope ext", Heavy, X16, EnvelopeExt, Stereo, 0.7f, 4.0f, true},
+    {"audio rate", Clean, X2, AudioRate, Stereo, 0.7f, 4.0f, true, false, true},
+    {"chew sine", Chew, X4, Sine, Stereo, 0.7f, 4.0f, true, false, true},
+    {"fold envelope", Fold, X2, Envelope, Stereo, 0.7f, 4.0f, true},
+    // No depth while the oscillator runs on, then a depth.
+    {"sine depth late", Clean, X4, Sine, Stereo, 0.7f, 4.0f, false, true},
+    {"square depth late", Warm, X2, Square, Stereo, 0.7f, 4.0f, false, true},
+    {"sine no depth editor", Heavy, X4, Sine, Stereo, 0.7f, 4.0f, false, false, true},
+    {"audio rate editor", Clean, X4, AudioRate, Stereo, 0.7f, 4.0f, false, false, true},
+    // Channel modes.
+    {"left", Heavy, X4, AudioRate, Left}, {"right", Fuzz, X4, AudioRate, Right},
+    {"mid", Warm, X4, AudioRate, Mid},     {"side", Chew, X4, AudioRate, Side},
+    // Resonant and self-oscillating, loud into the limiter, limiter off, mix.
+    {"clean self-oscillating", Clean, X4, AudioRate, Stereo, 1.0f, 4.0f},
+    {"fold resonant", Fold, X4, AudioRate, Stereo, 0.95f, 2.0f},
+    {"chew resonant", Chew, X2, AudioRate, Stereo, 0.95f, 8.0f},
+    {"clean loud", Clean, X4, AudioRate, Stereo, 0.7f, 4.0f, false, false, true, true, 2.5f},
+    {"fuzz loud", Fuzz, X2, AudioRate, Stereo, 0.9f, 20.0f, false, false, false, true, 1.5f},
+    {"subtle no limiter", Subtle, X4, AudioRate, Stereo, 0.9f, 4.0f, false, false, false, false, 2.0f},
+    {"heavy glide", Heavy, X4, AudioRate, Stereo, 0.7f, 4.0f, false, false, false, true, 0.3f, true},
+    {"warm mix", Warm, X8, Sine, Stereo, 0.5f, 2.0f, true, false, false, true, 0.3f, false, 0.4f},
+    {"fold loud", Fold, X8, AudioRate, Stereo, 0.5f, 30.0f, false, false, true, true, 1.2f},
+};
+
+bool approximate(const Case& c) { return c.kind == Chew || c.kind == Fold; }
+
+void fnv(uint64_t& h, float v) {
+    const uint32_t b = std::bit_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) {
+        h ^= (b >> (8 * i)) & 0xffu;
+        h *= 0x100000001b3ull;
+    }
+}
+
+struct Result {
+    uint64_t out_hash = 0xcbf29ce484222325ull;  // the output samples
+    uint64_t side_hash = 0xcbf29ce484222325ull;  // the captures: control values, limiter gain, builds
+    std::vector<float> out;
+};
+
+Result run_case(const Case& c) {
+    Rig r;
+    r.p.distortion.set_plain(float(c.kind));
+    r.p.quality.set_plain(float(c.quality));
+    r.p.mod_type.set_plain(float(c.mod));
+    r.p.mod_freq.set_plain(130.0f);
+    r.p.channel.set_plain(float(c.channel));
+    r.p.drive.set_plain(c.drive);
+    r.p.mix.set_plain(c.mix);
+    r.p.safety.set_plain(c.safety ? 1.0f : 0.0f);
+    r.p.cutoff.set_plain(1200.0f);
+    r.p.resonance.set_plain(c.resonance);
+    r.p.filter_type.set_plain(0.3f);
+    auto depths = [&] {
+        r.p.cutoff_mod.set_plain(1.5f);
+        if (c.depth_late) return;
+        r.p.resonance_mod.set_plain(0.25f);
+        r.p.drive_mod.set_plain(3.0f);
+        r.p.gain_mod.set_plain(-2.0f);
+        r.p.filter_type_mod.set_plain(0.4f);
+    };
+    if (c.depths) depths();
+    r.settle();
+    if (c.editor) r.plug.shared()->editor_state.set_open(true);
+
+    Result res;
+    const std::size_t calls[] = {160, 96, 128};
+    std::size_t seed = 1;
+    for (std::size_t k = 0; k < std::size(calls); ++k) {
+        const std::size_t n = calls[k];
+        if (k == 1 && c.glide) r.p.cutoff.set_plain(2500.0f);
+        if (k == 2 && c.depth_late) {
+            depths();
+            r.settle();
+        }
+        Audio x(Channels{noise(n, c.amp, uint32_t(seed)), noise(n, c.amp, uint32_t(seed + 1))});
+        Audio side(Channels{noise(n, 0.5f, uint32_t(seed + 2)), noise(n, 0.5f, uint32_t(seed + 3))});
+        seed += 4;
+        r.call(x, &side, 0, n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (const auto& ch : x.data) {
+                fnv(res.out_hash, ch[i]);
+                res.out.push_back(ch[i]);
+            }
+        if (c.editor) {
+            for (float v : r.engine().modulator_data()) fnv(res.side_hash, v);
+            fnv(res.side_hash, float(r.engine().modulator_computes()));
+        }
+        fnv(res.side_hash, r.engine().limiter_reduction());
+    }
+    return res;
+}
+
+std::filesystem::path golden_path() { return std::filesystem::path(PEMRIX_TEST_DATA) / "engine_golden.bin"; }
+
+// Per case: the two hashes, then for Chew and Fold the sample count and the samples.
+void write(const std::filesystem::path& path) {
+    std::ofstream f(path, std::ios::binary);
+    for (const Case& c : kCases) {
+        const Result r = run_case(c);
+        f.write(reinterpret_cast<const char*>(&r.out_hash), 8);
+        f.write(reinterpret_cast<const char*>(&r.side_hash), 8);
+        const uint32_t n = approximate(c) ? uint32_t(r.out.size()) : 0;
+        f.write(reinterpret_cast<const char*>(&n), 4);
+        f.write(reinterpret_cast<const char*>(r.out.data()), std::streamsize(n * sizeof(float)));
+    }
+}
+
+struct Golden {
+    uint64_t out_hash, side_hash;
+    std::vector<float> out;
+};
+
+std::vector<Golden> read() {
+    std::ifstream f(golden_path(), std::ios::binary);
+    std::vector<Golden> g;
+    for (std::size_t i = 0; i < std::size(kCases) && f; ++i) {
+        Golden e{};
+        uint32_t n = 0;
+        f.read(reinterpret_cast<char*>(&e.out_hash), 8);
+        f.read(reinterpret_cast<char*>(&e.side_hash), 8);
+        f.read(reinterpret_cast<char*>(&n), 4);
+        e.out.resize(n);
+        f.read(reinterpret_cast<char*>(e.out.data()), std::streamsize(n * sizeof(float)));
+        if (f) g.push_back(std::move(e));
+    }
+    return g;
+}
+
+TEST(Golden, EngineReproducesRecordedOutput) {
+    namespace d = zorvik_simd::dispatch;
+    if (const char* out = std::getenv("PEMRIX_WRITE_GOLDEN")) {
+        d::testing::force_index(0);
+        write(out);
+        d::testing::force_index(-1);
+        GTEST_SKIP() << "written " << out;
+    }
+    const auto golden = read();
+    ASSERT_EQ(golden.size(), std::size(kCases)) << golden_path();
+    std::vector<std::vector<float>> first(std::size(kCases));
+    for (intptr_t index : {0, 1, 2}) {
+        if (!d::testing::runnable(index)) continue;
+        d::testing::force_index(index);
+        for (std::size_t i = 0; i < std::size(kCases); ++i) {
+            const Case& c = kCases[i];
+            SCOPED_TRACE(testing::Message() << c.name << ", variant " << index);
+            const Result r = run_case(c);
+            EXPECT_EQ(r.side_hash, golden[i].side_hash);
+            if (!approximate(c)) {
+                EXPECT_EQ(r.out_hash, golden[i].out_hash);
+                continue;
+            }
+            ASSERT_EQ(r.out.size(), golden[i].out.size());
+            float worst = 0.0f;
+            for (std::size_t k = 0; k < r.out.size(); ++k)
+                worst = std::max(worst, std::fabs(r.out[k] - golden[i].out[k]));
+            EXPECT_LE(worst, kSineTolerance);
+            if (first[i].empty()) first[i] = r.out;
+            else EXPECT_EQ(r.out, first[i]);
+        }
+    }
+    d::testing::force_index(-1);
+}
+
+}  // namespace golden
 
 }  // namespace
 }  // namespace pemrix

@@ -50,6 +50,11 @@ struct F32x4 {
         return out;
     }
     ZORVIK_SIMD_INLINE float first() const { return _mm_cvtss_f32(v); }
+    // Lane i of the result is lane Li of this vector.
+    template <int L0, int L1, int L2, int L3>
+    ZORVIK_SIMD_INLINE F32x4 shuffle() const {
+        return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(L3, L2, L1, L0))};
+    }
 
     // ((lane0 + lane1) + lane2) + lane3, in that order on every variant.
     ZORVIK_SIMD_INLINE float sum() const {

@@ -63,6 +63,8 @@ struct BlockSettings {
     // Song position of the sub-block's first sample in host samples; only
     // while tempo sync is on and the transport plays.
     std::optional<int64_t> position;
+    // Whether the editor shows the modulator's values of this sub-block.
+    bool capture = true;
 };
 
 // `samples` samples from `offset` of each channel of a host buffer, which
@@ -153,21 +155,32 @@ ZORVIK_SIMD_INLINE void zero_non_finite(std::span<float> x) {
 }
 
 // The ladder over N ≤ 4 channels of the oversampled block, sample by sample,
-// with channel l of `io` as lane l and one record per sample for all lanes.
-// Channels whose states end non-finite are cleared and their samples
+// with channel l of `io` as lane l. Record r serves the samples up to ends[r]
+// on all lanes; its coefficients and the stage states stay in registers while
+// it does. Channels whose states end non-finite are cleared and their samples
 // silenced; the return value has bit l set for each of them.
 template <ParamDistortion K, std::size_t N>
-ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, const Modulated* records, std::size_t m,
-                                         float dry) {
+ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, std::span<const Modulated> records,
+                                         std::span<const uint32_t> ends, float dry) {
     static_assert(N >= 1 && N <= kLanes);
     for (std::size_t l = 0; l < N; ++l) ch[l].nonlin.set_kind(K);
-    const auto& env_coeff = ch[0].nonlin.env_coeff;
+    const std::array<float, 2> env_coeff = ch[0].nonlin.env_coeff;
+    const std::size_t m = ends.empty() ? 0 : ends.back();
     std::array<std::array<float, kLanes>, 5> lanes{};  // four stage states and the envelope, lane by lane
     if constexpr (N == 1) {
         // One channel: plain floats do the same arithmetic as one lane.
-        ladder_loop<K>(ch[0].ladder, ch[0].nonlin.env, env_coeff, records, io[0], m, dry);
-        for (std::size_t k = 0; k < 4; ++k) lanes[k][0] = ch[0].ladder[k];
-        lanes[4][0] = ch[0].nonlin.env;
+        LadderState<float> s = ch[0].ladder;
+        float env = ch[0].nonlin.env;
+        float* p = io[0];
+        std::size_t i = 0;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const LadderCoeffs<float> c(records[r], dry);
+            for (const std::size_t end = ends[r]; i < end; ++i) p[i] = ladder_step<K>(s, env, env_coeff, c, p[i]);
+        }
+        ch[0].ladder = s;
+        ch[0].nonlin.env = env;
+        for (std::size_t k = 0; k < 4; ++k) lanes[k][0] = s[k];
+        lanes[4][0] = env;
     } else {
         using zorvik_simd::F32x4;
         for (std::size_t l = 0; l < N; ++l) {
@@ -181,16 +194,20 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, const
         float* p1 = io[1];
         float* p2 = N > 2 ? io[2] : nullptr;
         float* p3 = N > 3 ? io[3] : nullptr;
-        for (std::size_t i = 0; i < m; ++i) {
-            F32x4 x;
-            if constexpr (N == 2) x = F32x4::set(p0[i], p1[i], 0.0f, 0.0f);
-            else if constexpr (N == 3) x = F32x4::set(p0[i], p1[i], p2[i], 0.0f);
-            else x = F32x4::set(p0[i], p1[i], p2[i], p3[i]);
-            const auto y = ladder_step<K>(s, env, env_coeff, records[i], x, dry).to_array();
-            p0[i] = y[0];
-            p1[i] = y[1];
-            if constexpr (N > 2) p2[i] = y[2];
-            if constexpr (N > 3) p3[i] = y[3];
+        std::size_t i = 0;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const LadderCoeffs<F32x4> c(records[r], dry);
+            for (const std::size_t end = ends[r]; i < end; ++i) {
+                F32x4 x;
+                if constexpr (N == 2) x = F32x4::set(p0[i], p1[i], 0.0f, 0.0f);
+                else if constexpr (N == 3) x = F32x4::set(p0[i], p1[i], p2[i], 0.0f);
+                else x = F32x4::set(p0[i], p1[i], p2[i], p3[i]);
+                const auto y = ladder_step<K>(s, env, env_coeff, c, x).to_array();
+                p0[i] = y[0];
+                p1[i] = y[1];
+                if constexpr (N > 2) p2[i] = y[2];
+                if constexpr (N > 3) p3[i] = y[3];
+            }
         }
         for (std::size_t k = 0; k < 4; ++k) s[k].store_unaligned(lanes[k].data());
         env.store_unaligned(lanes[4].data());
@@ -214,12 +231,13 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, const
 
 template <ParamDistortion K>
 ZORVIK_SIMD_INLINE uint32_t ladder_group(std::size_t lanes, DspChannel* ch, float* const* io,
-                                         const Modulated* records, std::size_t m, float dry) {
+                                         std::span<const Modulated> records, std::span<const uint32_t> ends,
+                                         float dry) {
     switch (lanes) {
-        case 1: return ladder_lanes<K, 1>(ch, io, records, m, dry);
-        case 2: return ladder_lanes<K, 2>(ch, io, records, m, dry);
-        case 3: return ladder_lanes<K, 3>(ch, io, records, m, dry);
-        default: return ladder_lanes<K, 4>(ch, io, records, m, dry);
+        case 1: return ladder_lanes<K, 1>(ch, io, records, ends, dry);
+        case 2: return ladder_lanes<K, 2>(ch, io, records, ends, dry);
+        case 3: return ladder_lanes<K, 3>(ch, io, records, ends, dry);
+        default: return ladder_lanes<K, 4>(ch, io, records, ends, dry);
     }
 }
 
@@ -317,10 +335,15 @@ private:
     // ladder over the channels, four to a vector. Returns the channels it cleared.
     ZORVIK_SIMD_INLINE uint32_t run_channel_os(zorvik_dsp::BlockBufferMut<float> os,
                                                std::optional<zorvik_dsp::BlockBufferRef<float>> side,
-                                               const VoiceContext& ctx) {
-        modulator_.run(os, side, [&ctx](const ModTargets& t) { return Modulated::build(t, ctx); });
-        const Modulated* records = modulator_.query_records().data();
-        const std::size_t m = os.samples();
+                                               const VoiceContext& ctx, bool idle) {
+        const auto build = [&ctx](const ModTargets& t) { return Modulated::build(t, ctx); };
+        if (idle) {
+            modulator_.run_idle(os.samples(), build);
+        } else {
+            modulator_.run(os, side, build);
+        }
+        const auto records = modulator_.query_records();
+        const auto ends = modulator_.query_run_ends();
         const float dry = 1.0f - ctx.mix;
         uint32_t bad = 0;
         for (std::size_t c0 = 0; c0 < os.channels(); c0 += kLanes) {
@@ -328,7 +351,7 @@ private:
             std::array<float*, kLanes> io{};
             for (std::size_t l = 0; l < lanes; ++l) io[l] = os.get_channel_mut(c0 + l).data();
             const uint32_t b = with_distortion(ctx.kind, [&](auto k) {
-                return engine::ladder_group<k()>(lanes, &channels_[c0], io.data(), records, m, dry);
+                return engine::ladder_group<k()>(lanes, &channels_[c0], io.data(), records, ends, dry);
             });
             bad |= b << c0;
         }
@@ -339,16 +362,33 @@ private:
     // the post stage. A channel whose state or output went non-finite is
     // cleared everywhere (oversampler included) and silenced.
     ZORVIK_SIMD_INLINE void process_block(ChannelBlock block, std::optional<zorvik_dsp::BlockBufferRef<float>> side,
-                                          const BlockSettings& s, const VoiceContext& ctx) {
+                                          const BlockSettings& s, const VoiceContext& ctx, bool idle) {
         uint32_t bad = 0;
         xsampler_.process(s.quality, block, side,
                           [&](zorvik_dsp::BlockBufferMut<float> os, std::optional<zorvik_dsp::BlockBufferRef<float>> os_side) {
-                              bad = run_channel_os(os, os_side, ctx);
+                              bad = run_channel_os(os, os_side, ctx, idle);
                           });
+        // The post stage: the DC blockers, then the limiters, four channels to
+        // a vector.
+        const bool dc = wants_dcblock(s.distortion);
+        for (std::size_t c0 = 0; c0 < block.channels(); c0 += kLanes) {
+            const std::size_t count = std::min(kLanes, block.channels() - c0);
+            std::array<DcBlocker*, kLanes> blockers{};
+            std::array<Limiter*, kLanes> lim{};
+            std::array<float*, kLanes> x{};
+            for (std::size_t l = 0; l < count; ++l) {
+                DspChannel& ch = channels_[c0 + l];
+                x[l] = block.get_channel_mut(c0 + l).data();
+                blockers[l] = &ch.dc;
+                lim[l] = &ch.limiter;
+                if (!s.safety) ch.limiter.bypass();
+            }
+            if (dc) dc_block_channels(blockers.data(), x.data(), count, block.samples(), dc_coeffs_);
+            if (s.safety) limit_channels(lim.data(), x.data(), count, block.samples(), limiter_coeff_);
+        }
         for (std::size_t c = 0; c < block.channels(); ++c) {
             DspChannel& ch = channels_[c];
             const auto x = block.get_channel_mut(c);
-            run_channel_post(x, ch.dc, ch.limiter, dc_coeffs_, limiter_coeff_, s.distortion, s.safety);
             if (((bad >> c) & 1u) == 0 && engine::all_finite(x)) [[likely]]
                 continue;
             ch.clear();
@@ -367,6 +407,8 @@ private:
     float sample_rate_ = 0.0f;
     ParamQuality last_quality_ = ParamQuality::X2;
     ParamDistortion last_distortion_ = ParamDistortion::Clean;
+    // The sidechain's interpolator skipped samples while the modulator was idle.
+    bool side_stale_ = false;
 };
 
 inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSettings& s) {
@@ -418,14 +460,25 @@ inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSe
             if (!(left && c == 1) && !(right && c == 0)) engine::zero_non_finite(main.get_channel_mut(c));
     }
 
+    // With every depth 0 the records do not depend on the control values;
+    // unless the editor shows them, they and the sidechain they come from are
+    // not computed. The sidechain's interpolator then misses samples, so it
+    // starts again from silence when it is next needed.
+    const bool idle = !s.capture && modulator_.idle();
     std::optional<zorvik_dsp::BlockBufferRef<float>> side;
     if (s.mod_type == ParamModulator::EnvelopeExt || s.mod_type == ParamModulator::AudioRate) {
-        sum_to_mono(sidechain, mono_.as_mut().get_channel_mut(0).first(n));
-        side = mono_.as_ref().range_samples(n);
+        if (idle) {
+            side_stale_ = true;
+        } else {
+            if (side_stale_) xsampler_.reset_sidechain();
+            side_stale_ = false;
+            sum_to_mono(sidechain, mono_.as_mut().get_channel_mut(0).first(n));
+            side = mono_.as_ref().range_samples(n);
+        }
     }
 
     const VoiceContext ctx{inv_sample_rate_, 1.0f / float(os), s.mix, s.distortion};
-    run_channels(s.channel, main, [&](ChannelBlock block) { process_block(block, side, s, ctx); });
+    run_channels(s.channel, main, [&](ChannelBlock block) { process_block(block, side, s, ctx, idle); });
 
     // The channel that Left or Right leaves unfiltered still goes through a
     // limiter (the one the filtered channel does not use), so no mode but

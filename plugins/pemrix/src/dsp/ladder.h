@@ -84,40 +84,65 @@ static_assert(sizeof(Modulated) == 80 && alignof(Modulated) == 16);
 template <class V>
 using LadderState = std::array<V, 4>;
 
+// The coefficients of one record in every lane, with the dry gain: built once
+// for a stretch of samples that shares a record and held while it runs.
+template <class V>
+struct LadderCoeffs {
+    V pregain, fb1, fb2, fb3, fb4, reso2, norm, g1, g2, g3, g4, state_gain, tap1, tap2, tap3, tap4, input_mix, dry;
+
+    LadderCoeffs(const Modulated& r, float dry_gain)
+        : pregain(splat<V>(r.pregain)),
+          fb1(splat<V>(r.fb_coeff[0])),
+          fb2(splat<V>(r.fb_coeff[1])),
+          fb3(splat<V>(r.fb_coeff[2])),
+          fb4(splat<V>(r.fb_coeff[3])),
+          reso2(splat<V>(r.reso2)),
+          norm(splat<V>(r.norm)),
+          g1(splat<V>(r.g_pow[0])),
+          g2(splat<V>(r.g_pow[1])),
+          g3(splat<V>(r.g_pow[2])),
+          g4(splat<V>(r.g_pow[3])),
+          state_gain(splat<V>(r.state_gain)),
+          tap1(splat<V>(r.tap_mix[0])),
+          tap2(splat<V>(r.tap_mix[1])),
+          tap3(splat<V>(r.tap_mix[2])),
+          tap4(splat<V>(r.tap_mix[3])),
+          input_mix(splat<V>(r.input_mix)),
+          dry(splat<V>(dry_gain)) {}
+};
+
 // One sample through the ladder with character K: `x` in, output returned,
-// stage states and the character's envelope updated. `dry` is 1 - mix.
+// stage states and the character's envelope updated.
 template <ParamDistortion K, class V>
-inline V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const Modulated& r, V x,
-                     float dry) {
-    const auto b = [](float v) { return splat<V>(v); };
-    const V w = b(r.pregain) * x;
-    const V fs = b(r.fb_coeff[0]) * s[0] + b(r.fb_coeff[1]) * s[1] + b(r.fb_coeff[2]) * s[2] + b(r.fb_coeff[3]) * s[3];
+inline V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const LadderCoeffs<V>& r, V x) {
+    const V w = r.pregain * x;
+    const V fs = r.fb1 * s[0] + r.fb2 * s[1] + r.fb3 * s[2] + r.fb4 * s[3];
     // Zero-delay solution of y0 = w + 2u (w - F(y0)), with F(y0) = y0 - 4y1 + 6y2 - 4y3 + 2y4
     // the four-pole low-pass plus the four-pole high-pass of y0: F is 1 at DC
     // and at high frequencies, so only the band around the cutoff is boosted.
     const V e = feedback<K>(w - fs);
-    const V y0 = cascade<K>((w + b(r.reso2) * e) * b(r.norm), env, env_coeff);
+    const V y0 = cascade<K>((w + r.reso2 * e) * r.norm, env, env_coeff);
     // Four trapezoidal one-poles in series, y = G in + (1 - G) s, solved without delay.
-    const V g1 = b(r.g_pow[0]), g2 = b(r.g_pow[1]), g3 = b(r.g_pow[2]), g4 = b(r.g_pow[3]);
-    const V k = b(r.state_gain);
+    const V g1 = r.g1, g2 = r.g2, g3 = r.g3, g4 = r.g4;
+    const V k = r.state_gain;
     const V a1 = k * s[0], a2 = k * s[1], a3 = k * s[2], a4 = k * s[3];
     const V y1 = g1 * y0 + a1;
     const V y2 = g2 * y0 + g1 * a1 + a2;
     const V y3 = g3 * y0 + g2 * a1 + g1 * a2 + a3;
     const V y4 = g4 * y0 + g3 * a1 + g2 * a2 + g1 * a3 + a4;
-    s[0] = b(2.0f) * y1 - s[0];
-    s[1] = b(2.0f) * y2 - s[1];
-    s[2] = b(2.0f) * y3 - s[2];
-    s[3] = b(2.0f) * y4 - s[3];
-    const V taps = b(r.tap_mix[0]) * y1 + b(r.tap_mix[1]) * y2 + b(r.tap_mix[2]) * y3 + b(r.tap_mix[3]) * y4;
-    return taps + b(r.input_mix) * y0 + b(dry) * x;
+    s[0] = splat<V>(2.0f) * y1 - s[0];
+    s[1] = splat<V>(2.0f) * y2 - s[1];
+    s[2] = splat<V>(2.0f) * y3 - s[2];
+    s[3] = splat<V>(2.0f) * y4 - s[3];
+    const V taps = r.tap1 * y1 + r.tap2 * y2 + r.tap3 * y3 + r.tap4 * y4;
+    return taps + r.input_mix * y0 + r.dry * x;
 }
 
 // The samples of a block in place, sample i with record i.
 template <ParamDistortion K, class V>
 void ladder_loop(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const Modulated* records, V* io,
                  std::size_t n, float dry) {
-    for (std::size_t i = 0; i < n; ++i) io[i] = ladder_step<K>(s, env, env_coeff, records[i], io[i], dry);
+    for (std::size_t i = 0; i < n; ++i) io[i] = ladder_step<K>(s, env, env_coeff, LadderCoeffs<V>(records[i], dry), io[i]);
 }
 
 // One channel of an oversampled block, in place: takes the sub-block's

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "zorvik_simd/f32x4.h"
+#include "zorvik_simd/sin.h"
 
 namespace pemrix::dsp {
 
@@ -14,16 +15,12 @@ using zorvik_simd::F32x4;
 
 inline float abs(float x) { return std::fabs(x); }
 inline float sqrt(float x) { return std::sqrt(x); }
-inline float sin(float x) { return std::sin(x); }
 inline float min(float a, float b) { return b < a ? b : a; }
 inline float select(bool mask, float if_true, float if_false) { return mask ? if_true : if_false; }
 
-// The library sine lane by lane, so that every lane matches the scalar path.
-inline F32x4 sin(F32x4 x) {
-    auto a = x.to_array();
-    for (float& v : a) v = std::sin(v);
-    return F32x4::set(a[0], a[1], a[2], a[3]);
-}
+// The vector sine of zorvik_simd (found for F32x4 by argument lookup), also
+// for one channel, so that a lane and the scalar path give the same samples.
+inline float sin(float x) { return zorvik_simd::sin(F32x4::splat(x)).first(); }
 
 // One value in every lane.
 template <class V>

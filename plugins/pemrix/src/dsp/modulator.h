@@ -65,8 +65,8 @@ class Modulator {
 public:
     static constexpr std::size_t kCapacity = 2048;
 
-    // The only allocation: the CV and record buffers, zeroed.
-    Modulator() : cv_(kCapacity), records_(kCapacity) {}
+    // The only allocation: the CV, record and stretch buffers, zeroed.
+    Modulator() : cv_(kCapacity), records_(kCapacity), ends_(kCapacity) {}
 
     ParamModulator kind() const { return kind_; }
     // Oscillator phase in cycles, in [0, 1).
@@ -101,8 +101,33 @@ public:
     // Advances the phase over n oversampled samples (a silent sub-block).
     void advance_clock(uint64_t n) { phase_ = wrap(phase_ + double(n) * double(increment_)); }
 
-    // One CV per oversampled sample of the block, then one record per sample
-    // through the cache. main is the oversampled main block (all channels),
+    // Whether the records of a block can be had without its control values:
+    // every depth is 0, so every record equals the one built from the base
+    // values, and the kind keeps no state that follows the signal (the
+    // envelopes do; an oscillator's phase is stepped by run_idle).
+    bool idle() const {
+        const bool still = depth_.cutoff == 0.0f && depth_.resonance == 0.0f && depth_.drive == 0.0f &&
+                           depth_.gain == 0.0f && depth_.morph == 0.0f;
+        return still && kind_ != ParamModulator::Envelope && kind_ != ParamModulator::EnvelopeExt;
+    }
+
+    // A block of n oversampled samples while idle() holds and nobody reads
+    // the control values: the phase steps as in run(), one record from the
+    // base values serves the block, and no values are left to query.
+    template <class Builder>
+    void run_idle(std::size_t n, Builder&& build) {
+        if (n > kCapacity) zorvik::fatal("assertion failed: range.end <= self.length");
+        if (kind_ != ParamModulator::AudioRate)
+            for (std::size_t i = 0; i < n; ++i) step_phase();
+        len_ = 0;
+        records_[0] = build(modulate(base_, depth_, 0.0f));
+        ends_[0] = uint32_t(n);
+        runs_ = n > 0 ? 1 : 0;
+        computes_ = runs_;
+    }
+
+    // One CV per oversampled sample of the block, then the records of the
+    // block through the cache. main is the oversampled main block (all channels),
     // sidechain the oversampled mono sidechain; build(const ModTargets&) returns a
     // Record. Stops on a block longer than 2048 samples, and on a missing
     // sidechain for the kinds that follow it.
@@ -119,8 +144,11 @@ public:
 
     // CV of the last run.
     std::span<const float> query_cv() const { return cv_.span().first(len_); }
-    // Records of the last run, one per oversampled sample.
-    std::span<const Record> query_records() const { return records_.span().first(len_); }
+    // Records of the last run, one per stretch of samples that shares it.
+    std::span<const Record> query_records() const { return records_.span().first(runs_); }
+    // Where each record's stretch ends (one past its last sample); the first
+    // stretch starts at sample 0, each further one where the previous ended.
+    std::span<const uint32_t> query_run_ends() const { return ends_.span().first(runs_); }
     // Records built (not copied) in the last run.
     uint64_t query_computes() const { return computes_; }
 
@@ -205,33 +233,36 @@ private:
         }
     }
 
-    // Record i is a copy of record i − 1 while the CV stays inside the range
+    // Sample i keeps the record in force while its CV stays inside the range
     // in which no target moves by an audible step since the last build;
-    // otherwise it is built afresh and the range re-centred on its CV. The
-    // range starts empty, so every run builds its first record. A non-finite
-    // CV never matches.
+    // otherwise a record is built afresh from its CV, its stretch starts at i
+    // and the range is re-centred on that CV. The range starts empty, so every
+    // run builds its first record. A non-finite CV never matches.
     template <class Builder>
     void fill_records(std::span<const float> cv, Builder& build) {
         constexpr float kInf = std::numeric_limits<float>::infinity();
         CvRange range{kInf, -kInf};
-        computes_ = 0;
         Record* records = records_.data();
+        uint32_t* ends = ends_.data();
+        std::size_t runs = 0;
         for (std::size_t i = 0; i < cv.size(); ++i) {
             const float t = cv[i];
-            if (range.contains(t) && std::isfinite(t)) {
-                records[i] = records[i - 1];
-                continue;
-            }
+            if (range.contains(t) && std::isfinite(t)) continue;
+            if (runs > 0) ends[runs - 1] = uint32_t(i);
             const ModTargets m = modulate(base_, depth_, t);
-            records[i] = build(m);
-            ++computes_;
+            records[runs++] = build(m);
             range = just_noticeable_range(t, depth_, m.resonance);
         }
+        if (runs > 0) ends[runs - 1] = uint32_t(cv.size());
+        runs_ = runs;
+        computes_ = runs;
     }
 
     zorvik_dsp::AlignedArray<float> cv_;
     zorvik_dsp::AlignedArray<Record> records_;
+    zorvik_dsp::AlignedArray<uint32_t> ends_;
     std::size_t len_ = 0;
+    std::size_t runs_ = 0;
     uint64_t computes_ = 0;
     ModTargets depth_{};
     ModTargets base_{};

@@ -22,6 +22,7 @@ namespace pemrix::dsp {
 namespace xsample {
 
 namespace hiir = zorvik_dsp::xsample::hiir;
+using zorvik_simd::F32x4;
 
 // Longest sub-block, largest factor, and the oversampled block they need.
 inline constexpr std::size_t kMaxBlock = 128;
@@ -54,39 +55,134 @@ inline unsigned factor_log2(ParamQuality quality) {
 }
 inline unsigned factor(ParamQuality quality) { return 1u << factor_log2(quality); }
 
-// Interpolates n samples per channel by 2^k into out (n · 2^k samples). Each
-// stage writes its output right-aligned in out, so the next stage can read it
-// and write its own, twice as long, over it; the last stage fills all of out.
+// The stages of a cascade for one or two channels (lanes as in hiir), held
+// in registers while a block runs; K stages: the steep one, then K − 1 light
+// ones. The stages run interleaved, sample by sample, rather than each over
+// the whole block in turn: every stage still sees its samples in the same
+// order and computes the same values, but the recurrences of different stages
+// no longer wait for one another.
+template <unsigned K, bool Two>
+struct Stages {
+    hiir::Lanes<5> steep;
+    std::array<hiir::Lanes<2>, kLightStages> light;
+    // Decimation: each stage's last section output (lanes 0 and 2 hold the
+    // odd chain's output of the previous pair).
+    std::array<F32x4, kLightStages + 1> prev;
+
+    ZORVIK_SIMD_INLINE Stages(Cascade& a, Cascade& b) : steep(hiir::kSteep, a.steep, b.steep) {
+        hiir::for_each_index<K - 1>([&](auto s) __attribute__((always_inline)) { light[s] = hiir::Lanes<2>(hiir::kLight, a.light[s], b.light[s]); });
+        prev[0] = F32x4::set(a.steep.odd_out, 0.0f, b.steep.odd_out, 0.0f);
+        hiir::for_each_index<K - 1>(
+            [&](auto s) __attribute__((always_inline)) { prev[s + 1] = F32x4::set(a.light[s].odd_out, 0.0f, b.light[s].odd_out, 0.0f); });
+    }
+
+    ZORVIK_SIMD_INLINE void store(Cascade& a, Cascade& b) const {
+        steep.store(a.steep, Two ? &b.steep : nullptr);
+        hiir::for_each_index<K - 1>([&](auto s) __attribute__((always_inline)) { light[s].store(a.light[s], Two ? &b.light[s] : nullptr); });
+    }
+    ZORVIK_SIMD_INLINE void store_odd(Cascade& a, Cascade& b) const {
+        const auto p0 = prev[0].to_array();
+        a.steep.odd_out = p0[0];
+        if constexpr (Two) b.steep.odd_out = p0[2];
+        hiir::for_each_index<K - 1>([&](auto s) __attribute__((always_inline)) {
+            const auto p = prev[s + 1].to_array();
+            a.light[s].odd_out = p[0];
+            if constexpr (Two) b.light[s].odd_out = p[2];
+        });
+    }
+
+    // Interpolation: the output v of stage S − 1 (its two chains' samples in
+    // lanes 1, 0 and 3, 2) through stages S … K − 1; writes 2^(K − S + 1)
+    // samples per channel from out[pos] in time order.
+    template <unsigned S>
+    ZORVIK_SIMD_INLINE void emit(F32x4 v, float* out_a, float* out_b, std::size_t& pos) {
+        if constexpr (S == K) {
+            const auto o = v.to_array();
+            out_a[pos] = o[1];
+            out_a[pos + 1] = o[0];
+            if constexpr (Two) {
+                out_b[pos] = o[3];
+                out_b[pos + 1] = o[2];
+            }
+            pos += 2;
+        } else {
+            emit<S + 1>(light[S - 1].run(v.template shuffle<1, 1, 3, 3>()), out_a, out_b, pos);
+            emit<S + 1>(light[S - 1].run(v.template shuffle<0, 0, 2, 2>()), out_a, out_b, pos);
+        }
+    }
+
+    // Decimation: one output of stage S (in lanes 1 and 3), taking two of
+    // stage S − 1, or two oversampled samples per channel for the steep stage.
+    template <unsigned S>
+    ZORVIK_SIMD_INLINE F32x4 pull(const float*& a, const float*& b) {
+        F32x4 in;
+        if constexpr (S == 0) {
+            in = F32x4::set(a[1], a[0], Two ? b[1] : a[1], Two ? b[0] : a[0]);
+            a += 2;
+            if constexpr (Two) b += 2;
+        } else {
+            const F32x4 even = pull<S - 1>(a, b);
+            const F32x4 odd = pull<S - 1>(a, b);
+            in = select(zorvik_simd::M32x4::from_bools(false, true, false, true), even,
+                        odd.template shuffle<1, 1, 3, 3>());
+        }
+        F32x4 v;
+        if constexpr (S == 0) v = steep.run(in);
+        else v = light[S - 1].run(in);
+        // y = ½ (A0(x[2i]) + A1(x[2i − 1])), lane by lane.
+        const F32x4 out = F32x4::splat(0.5f) * (v + prev[S].template shuffle<0, 0, 2, 2>());
+        prev[S] = v;
+        return out;
+    }
+};
+
+template <unsigned K, bool Two>
+ZORVIK_SIMD_INLINE void upsample_k(Cascade& a, Cascade& b, const float* in_a, const float* in_b, float* out_a,
+                                   float* out_b, std::size_t n) {
+    Stages<K, Two> st(a, b);
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float xa = in_a[i];
+        const float xb = Two ? in_b[i] : xa;
+        st.template emit<1>(st.steep.run(F32x4::set(xa, xa, xb, xb)), out_a, out_b, pos);
+    }
+    st.store(a, b);
+}
+
+template <unsigned K, bool Two>
+ZORVIK_SIMD_INLINE void downsample_k(Cascade& a, Cascade& b, const float* os_a, const float* os_b, float* out_a,
+                                     float* out_b, std::size_t n) {
+    Stages<K, Two> st(a, b);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto y = st.template pull<K - 1>(os_a, os_b).to_array();
+        out_a[i] = y[1];
+        if constexpr (Two) out_b[i] = y[3];
+    }
+    st.store(a, b);
+    st.store_odd(a, b);
+}
+
+// Interpolates n samples per channel by 2^k into out (n · 2^k samples).
 template <bool Two>
 ZORVIK_SIMD_INLINE void upsample(unsigned k, Cascade& a, Cascade& b, const float* in_a, const float* in_b, float* out_a,
                                  float* out_b, std::size_t n) {
-    const std::size_t m = n << k;
-    std::size_t len = 2 * n;
-    hiir::interpolate<5, Two>(hiir::kSteep, a.steep, b.steep, in_a, in_b, out_a + (m - len), out_b + (m - len), n);
-    for (unsigned s = 1; s < k; ++s) {
-        const float* src_a = out_a + (m - len);
-        const float* src_b = out_b + (m - len);
-        hiir::interpolate<2, Two>(hiir::kLight, a.light[s - 1], b.light[s - 1], src_a, src_b, out_a + (m - 2 * len),
-                                  out_b + (m - 2 * len), len);
-        len *= 2;
+    switch (k) {
+        case 1: upsample_k<1, Two>(a, b, in_a, in_b, out_a, out_b, n); break;
+        case 2: upsample_k<2, Two>(a, b, in_a, in_b, out_a, out_b, n); break;
+        case 3: upsample_k<3, Two>(a, b, in_a, in_b, out_a, out_b, n); break;
+        default: upsample_k<4, Two>(a, b, in_a, in_b, out_a, out_b, n); break;
     }
 }
 
-// Decimates n · 2^k samples per channel by 2^k into out (n samples). The
-// intermediate rates are written in place at the start of os, which is scratch.
+// Decimates n · 2^k samples per channel by 2^k into out (n samples).
 template <bool Two>
-ZORVIK_SIMD_INLINE void downsample(unsigned k, Cascade& a, Cascade& b, float* os_a, float* os_b, float* out_a,
-                                   float* out_b, std::size_t n) {
-    std::size_t half = (n << k) / 2;
-    for (unsigned s = 0; s < k; ++s, half /= 2) {
-        const bool last = s + 1 == k;
-        float* dst_a = last ? out_a : os_a;
-        float* dst_b = last ? out_b : os_b;
-        if (s == 0) {
-            hiir::decimate<5, Two>(hiir::kSteep, a.steep, b.steep, os_a, os_b, dst_a, dst_b, half);
-        } else {
-            hiir::decimate<2, Two>(hiir::kLight, a.light[s - 1], b.light[s - 1], os_a, os_b, dst_a, dst_b, half);
-        }
+ZORVIK_SIMD_INLINE void downsample(unsigned k, Cascade& a, Cascade& b, const float* os_a, const float* os_b,
+                                   float* out_a, float* out_b, std::size_t n) {
+    switch (k) {
+        case 1: downsample_k<1, Two>(a, b, os_a, os_b, out_a, out_b, n); break;
+        case 2: downsample_k<2, Two>(a, b, os_a, os_b, out_a, out_b, n); break;
+        case 3: downsample_k<3, Two>(a, b, os_a, os_b, out_a, out_b, n); break;
+        default: downsample_k<4, Two>(a, b, os_a, os_b, out_a, out_b, n); break;
     }
 }
 

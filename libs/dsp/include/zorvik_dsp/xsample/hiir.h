@@ -16,6 +16,8 @@
 // dispatched caller gets its own compilation.
 #include <array>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "zorvik_simd/f32x4.h"
 
@@ -63,25 +65,38 @@ ZORVIK_SIMD_INLINE F32x4 allpass(F32x4 x, F32x4 c, F32x4& x_prev, F32x4& y_prev)
     return y;
 }
 
+// f(integral_constant<j>) for j = 0 … N − 1, in order, spelled out at compile
+// time so that whatever f indexes with j stays addressable as a register.
+template <std::size_t N, class F>
+ZORVIK_SIMD_INLINE void for_each_index(F&& f) {
+    [&]<std::size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
+        (f(std::integral_constant<std::size_t, J>{}), ...);
+    }(std::make_index_sequence<N>{});
+}
+
 // The states of one stage for one or two channels, held in vectors while a
-// block runs (so they can live in registers) and written back afterwards.
+// block runs and written back afterwards. Every section is spelled out with a
+// constant index (no loop over sections), so the compiler keeps each state in
+// a register instead of storing and reloading it between samples, which would
+// put a store-to-load delay into every section's recurrence.
 template <std::size_t S>
 struct Lanes {
     std::array<F32x4, S> c;
     std::array<F32x4, S> x;
     std::array<F32x4, S> y;
 
+    Lanes() = default;
     ZORVIK_SIMD_INLINE Lanes(const Coeffs<S>& k, const State<S>& a, const State<S>& b) {
-        for (std::size_t j = 0; j < S; ++j) {
+        each([&](auto j) __attribute__((always_inline)) {
             c[j] = F32x4::set(k.odd[j], k.even[j], k.odd[j], k.even[j]);
             x[j] = F32x4::set(a.x[j][0], a.x[j][1], b.x[j][0], b.x[j][1]);
             y[j] = F32x4::set(a.y[j][0], a.y[j][1], b.y[j][0], b.y[j][1]);
-        }
+        });
     }
 
     // Lanes 0 and 1 into a, lanes 2 and 3 into b (when given).
     ZORVIK_SIMD_INLINE void store(State<S>& a, State<S>* b) const {
-        for (std::size_t j = 0; j < S; ++j) {
+        each([&](auto j) __attribute__((always_inline)) {
             const auto xs = x[j].to_array();
             const auto ys = y[j].to_array();
             a.x[j] = {xs[0], xs[1]};
@@ -90,13 +105,19 @@ struct Lanes {
                 b->x[j] = {xs[2], xs[3]};
                 b->y[j] = {ys[2], ys[3]};
             }
-        }
+        });
     }
 
     // The sections in order, each feeding the next.
     ZORVIK_SIMD_INLINE F32x4 run(F32x4 in) {
-        for (std::size_t j = 0; j < S; ++j) in = allpass(in, c[j], x[j], y[j]);
+        each([&](auto j) __attribute__((always_inline)) { in = allpass(in, c[j], x[j], y[j]); });
         return in;
+    }
+
+private:
+    template <class F>
+    ZORVIK_SIMD_INLINE static void each(F&& f) {
+        for_each_index<S>(f);
     }
 };
 

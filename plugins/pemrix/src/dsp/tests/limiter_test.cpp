@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -210,6 +211,102 @@ TEST(Limiter, OffPassesLoudInput) {
     EXPECT_EQ(y, loud);
     EXPECT_EQ(lim.envelope, 1.0f);
     EXPECT_EQ(lim.display, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The per-sample formula, one channel, written out in full.
+void limit_reference(std::vector<float>& x, float& e, float& d, float k) {
+    for (float& v : x) {
+        const float target = 1.0f / std::fmax(std::fabs(v), 1.0f);
+        e = target < e ? target : e + (target - e) * k;
+        d = e < d ? e : d + (e - d) * k;
+        v = std::clamp(v * e, -1.0f, 1.0f);
+    }
+}
+
+// Blocks the limiter may shortcut (nothing above full scale while both gains
+// sit at 1.0, or just below it where a release step no longer moves them)
+// and blocks it must run, for one channel and for two to four channels side
+// by side: every sample and both gains match the formula bit for bit. The
+// signal: quiet noise, a loud burst, a long quiet recovery, a NaN, again loud.
+TEST(Limiter, ShortcutsAndLanesMatchTheFormula) {
+    const float k = Limiter::calculate_coeff(48000.0f);
+    for (size_t channels : {size_t(1), size_t(2), size_t(3), size_t(4)}) {
+        SCOPED_TRACE(channels);
+        std::vector<Limiter> lim(channels);
+        std::vector<float> e(channels, 1.0f), d(channels, 1.0f);
+        uint32_t seed = 7;
+        int at_one = 0, stuck = 0;
+        for (int block = 0; block < 3000; ++block) {
+            const bool loud = (block >= 40 && block < 44) || block == 2990;
+            std::vector<std::vector<float>> x(channels, std::vector<float>(128)), ref;
+            for (size_t c = 0; c < channels; ++c)
+                for (float& v : x[c]) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = (loud && c != 1 ? 3.0f : 0.9f) * (float(seed >> 8) / float(1 << 24) * 2.0f - 1.0f);
+                }
+            if (block == 2000) x[0][5] = std::numeric_limits<float>::quiet_NaN();
+            ref = x;
+            if (lim[0].holds(x[0], k)) ++(lim[0].envelope == 1.0f ? at_one : stuck);
+            std::vector<Limiter*> lp;
+            std::vector<float*> xp;
+            for (size_t c = 0; c < channels; ++c) {
+                limit_reference(ref[c], e[c], d[c], k);
+                lp.push_back(&lim[c]);
+                xp.push_back(x[c].data());
+            }
+            if (channels == 1) lim[0].process(x[0], k);
+            else pemrix::dsp::limit_channels(lp.data(), xp.data(), channels, 128, k);
+            for (size_t c = 0; c < channels; ++c) {
+                for (size_t i = 0; i < 128; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(x[c][i]), std::bit_cast<uint32_t>(ref[c][i])) << block << " " << c << " " << i;
+                ASSERT_EQ(lim[c].envelope, e[c]) << block;
+                ASSERT_EQ(lim[c].display, d[c]) << block;
+            }
+        }
+        // Both shortcuts were taken: before the burst, and once the recovery
+        // had left the gain stuck just below 1.
+        EXPECT_GT(at_one, 0);
+        EXPECT_GT(stuck, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two to four channels side by side give each channel's own DC blocker output.
+TEST(DcBlocker, LanesMatchOneChannelAtATime) {
+    const DcCoeffs k = DcCoeffs::for_rate(48000.0f);
+    for (size_t channels : {size_t(2), size_t(3), size_t(4)}) {
+        std::vector<DcBlocker> lanes(channels), single(channels);
+        uint32_t seed = 3;
+        for (int block = 0; block < 20; ++block) {
+            std::vector<std::vector<float>> x(channels, std::vector<float>(37));
+            for (size_t c = 0; c < channels; ++c)
+                for (float& v : x[c]) {
+                    seed = seed * 1664525u + 1013904223u;
+                    v = 0.3f * float(c + 1) + float(seed >> 8) / float(1 << 24);
+                }
+            auto ref = x;
+            std::vector<DcBlocker*> dp;
+            std::vector<float*> xp;
+            for (size_t c = 0; c < channels; ++c) {
+                single[c].process(ref[c], k);
+                dp.push_back(&lanes[c]);
+                xp.push_back(x[c].data());
+            }
+            pemrix::dsp::dc_block_channels(dp.data(), xp.data(), channels, 37, k);
+            ASSERT_EQ(x, ref) << channels << " " << block;
+            for (size_t c = 0; c < channels; ++c) {
+                ASSERT_EQ(lanes[c].s0, single[c].s0);
+                ASSERT_EQ(lanes[c].s1, single[c].s1);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST(Modulator, ConfigurationFromSettings) {
 }
 
 // The record cache: a record is rebuilt only when the CV leaves the range in
-// which no target moves audibly, and copied otherwise.
+// which no target moves audibly, and serves the samples until then.
 TEST(Modulator, RecordCache) {
     // All depths zero: one build per run, whatever the CV and even with the
     // resonance at its top (no 0/0 in the resonance's range).
@@ -250,7 +250,9 @@ TEST(Modulator, RecordCache) {
         for (int run = 0; run < 3; ++run) {
             f.run(2048);
             EXPECT_EQ(f.mod->query_computes(), 1u);
-            for (const Record& r : f.mod->query_records()) EXPECT_EQ(r.serial, float(run));
+            ASSERT_EQ(f.mod->query_records().size(), 1u);
+            EXPECT_EQ(f.mod->query_records()[0].serial, float(run));
+            EXPECT_EQ(f.mod->query_run_ends()[0], 2048u);
         }
     }
 
@@ -265,10 +267,13 @@ TEST(Modulator, RecordCache) {
         f.run(600);
         EXPECT_EQ(f.mod->query_computes(), (600 + every - 1) / every) << depth;
         const auto records = f.mod->query_records();
-        for (size_t i = 0; i < records.size(); ++i) {
-            const size_t built = i / every * every;
-            ASSERT_TRUE(same(records[i].t, pemrix::dsp::modulate(kBase, {depth, 0.0f, 0.0f, 0.0f, 0.0f}, side[built]))) << i;
-            ASSERT_EQ(records[i].serial, float(i / every)) << i;
+        const auto ends = f.mod->query_run_ends();
+        ASSERT_EQ(ends.size(), records.size());
+        for (size_t r = 0; r < records.size(); ++r) {
+            const size_t built = r * every;
+            ASSERT_EQ(ends[r], std::min(built + every, size_t(600))) << r;
+            ASSERT_TRUE(same(records[r].t, pemrix::dsp::modulate(kBase, {depth, 0.0f, 0.0f, 0.0f, 0.0f}, side[built]))) << r;
+            ASSERT_EQ(records[r].serial, float(r)) << r;
         }
     }
 

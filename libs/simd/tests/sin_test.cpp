@@ -1,0 +1,89 @@
+// The vector sine against the C library's sinf, and the same bits in every
+// dispatch variant.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "zorvik_simd/dispatch.h"
+#include "zorvik_simd/sin.h"
+
+namespace {
+
+using zorvik_simd::F32x4;
+
+// Distance in units in the last place, counting across zero.
+int64_t ulps(float a, float b) {
+    auto key = [](float v) {
+        const int32_t i = std::bit_cast<int32_t>(v);
+        return i < 0 ? int64_t(INT32_MIN) - int64_t(i) : int64_t(i);
+    };
+    return std::llabs(key(a) - key(b));
+}
+
+// A dense sweep near zero and around the multiples of π/4, random points up
+// to the reduction's reach, and the special values.
+std::vector<float> inputs() {
+    std::vector<float> x;
+    for (float v = 0.0f; v < 8.0f; v += 1.0f / 4096.0f) x.push_back(v);
+    for (int k = 1; k < 10000; k += 7) {
+        const float c = float(double(k) * 0.78539816339744830962);
+        for (int d = -3; d <= 3; ++d) x.push_back(std::nextafter(c, d < 0 ? 0.0f : 1e9f) + float(d) * 1e-7f * c);
+    }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> wide(0.0f, 8192.0f);
+    std::uniform_real_distribution<float> exponent(-30.0f, 13.0f);
+    for (int i = 0; i < 400000; ++i) x.push_back(wide(rng));
+    for (int i = 0; i < 100000; ++i) x.push_back(std::exp2(exponent(rng)));
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) x.push_back(-x[i]);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {-0.0f, 1e-40f, 8192.0f, 8192.5f, 1e5f, -3e7f, 1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+        x.push_back(v);
+    while (x.size() % 4 != 0) x.push_back(0.5f);
+    return x;
+}
+
+std::vector<float> vector_sine(const std::vector<float>& x) {
+    std::vector<float> y(x.size());
+    for (std::size_t i = 0; i < x.size(); i += 4) zorvik_simd::sin(F32x4::load_unaligned(&x[i])).store_unaligned(&y[i]);
+    return y;
+}
+
+TEST(Sin, WithinTwoUlpOfTheLibrary) {
+    const auto x = inputs();
+    const auto y = vector_sine(x);
+    int64_t worst = 0;
+    float at = 0.0f;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float ref = std::sin(x[i]);
+        if (std::isnan(ref)) {
+            EXPECT_TRUE(std::isnan(y[i])) << x[i];
+            continue;
+        }
+        const int64_t d = ulps(y[i], ref);
+        if (d > worst) worst = d, at = x[i];
+    }
+    EXPECT_LE(worst, 2) << "at " << at;
+    EXPECT_EQ(std::bit_cast<uint32_t>(y[x.size() - 10 + 0]), std::bit_cast<uint32_t>(-0.0f));
+}
+
+TEST(Sin, EveryDispatchVariantGivesTheSameBits) {
+    namespace d = zorvik_simd::dispatch;
+    const auto x = inputs();
+    const auto reference = vector_sine(x);
+    for (intptr_t index : {0, 1, 2}) {
+        if (!d::testing::runnable(index)) continue;
+        d::testing::force_index(index);
+        const auto got = d::dispatch([&] { return vector_sine(x); });
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(reference[i])) << index << " " << x[i];
+    }
+    d::testing::force_index(-1);
+}
+
+}  // namespace
