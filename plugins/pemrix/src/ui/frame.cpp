@@ -216,6 +216,11 @@ void frame(UiState& ui) {
     name.align_v = 4;
     name.font = 1;
     name.x = 30.0f, name.y = 66.0f, name.size = 42.0f;
+    // Our bold face is wider than the lettering this layout was drawn for: at
+    // 42 units the name would run under the mode widget at x = 162, so it
+    // shrinks to end at x = 150.
+    const float name_right = zorvik::gui::text::text_measure("pemrix", name).x1;
+    if (name_right > 150.0f) name.size *= (150.0f - name.x) / (name_right - name.x);
     const auto r = zorvik::gui::text::text(B, "pemrix", name);
     name.x = 82.0f, name.y = 39.5f, name.size = 13.0f;
     zorvik::gui::text::text(B, "zorvik", name);
