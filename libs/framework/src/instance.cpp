@@ -127,7 +127,8 @@ ProcessStatus Instance::process(const HostBlock& block, const Transport& transpo
         }
         AudioBuffers buffers{main_.data(), channels, frames, aux_.data(), layout().aux_inputs};
         if (plugin_->process(buffers, context) == ProcessStatus::Error) status = ProcessStatus::Error;
-        if (context.transport.pos_samples) *context.transport.pos_samples += frames;
+        if (auto& at = context.transport.pos_samples; at && __builtin_add_overflow(*at, int64_t(frames), &*at))
+            *at = INT64_MAX;  // a song cannot run past the 64-bit count
         if (context.transport.pos_beats && context.transport.tempo)
             *context.transport.pos_beats += double(frames) / config_.sample_rate * *context.transport.tempo / 60.0;
     }
