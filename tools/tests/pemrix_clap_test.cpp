@@ -283,7 +283,9 @@ TEST_F(PemrixClap, NoAllocationWhileProcessing) {
 
 TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {
     ClapInstance inst(*lib_, "zorvik.pemrix");
-    for (double rate : {0.0, -48000.0, double(std::nan("")), double(INFINITY), 1e300}) EXPECT_FALSE(inst.activate(rate, 64)) << rate;
+    // 1e-300 is zero in single precision, where the engine runs; 1e-40 has no finite period there.
+    for (double rate : {0.0, -48000.0, double(std::nan("")), double(INFINITY), 1e300, 1e-300, 1e-40})
+        EXPECT_FALSE(inst.activate(rate, 64)) << rate;
     EXPECT_TRUE(inst.activate(44100.0, 64));
 }
 

@@ -263,8 +263,8 @@ TEST_F(PemrixVst3, DryMixPassesEveryLayout) {
 TEST_F(PemrixVst3, ActivationNeedsAUsableSampleRate) {
     Vst3Instance inst(*lib_);
     EXPECT_EQ(inst.component->setActive(true), kResultFalse);  // no setupProcessing yet
-    EXPECT_FALSE(inst.activate(std::nan(""), 64));
-    EXPECT_FALSE(inst.activate(-1.0, 64));
+    // 1e-300 is zero in single precision, where the engine runs; 1e-40 has no finite period there.
+    for (double rate : {std::nan(""), -1.0, 0.0, 1e-300, 1e-40, 1e300}) EXPECT_FALSE(inst.activate(rate, 64)) << rate;
     EXPECT_TRUE(inst.activate(48000.0, 64));
 }
 

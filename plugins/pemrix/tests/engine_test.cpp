@@ -387,6 +387,12 @@ TEST(Engine, EditorCapturesWhileOpen) {
     auto v = shared.visualizer.read();
     EXPECT_EQ(v->timestamp, stamp);
     EXPECT_EQ(v->input.ctap(0), 0.0f);
+
+    // A call without samples still publishes a record (the rings as they were).
+    constexpr uint8_t kFresh = 0x40;  // the triple's "a newer record is ready" bit
+    ASSERT_EQ(shared.visualizer.state() & kFresh, 0);
+    r.call(silence, nullptr, 0, 0);
+    EXPECT_EQ(shared.visualizer.state() & kFresh, kFresh);
 }
 
 // Every distortion character against every modulator kind, cycling through
