@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace testhost {
@@ -112,6 +113,7 @@ ClapInstance::~ClapInstance() {
 
 bool ClapInstance::activate(double sample_rate, uint32_t max_frames) {
     active_ = plugin_->activate(plugin_, sample_rate, 1, max_frames);
+    if (active_) sample_rate_ = sample_rate;
     if (active_) plugin_->start_processing(plugin_);
     return active_;
 }
@@ -138,8 +140,17 @@ int32_t ClapInstance::process(float* const* inputs, uint32_t in_channels, float*
     const EventList& ev = events ? *events : empty;
     clap::EventTransport transport{};
     transport.header = {sizeof transport, 0, clap::kCoreEventSpace, clap::kEventTransport, 0};
-    transport.flags = clap::kTransportHasTempo | clap::kTransportIsPlaying;
-    transport.tempo = 120.0;
+    transport.flags = clap::kTransportHasTempo | clap::kTransportHasBeatsTimeline | clap::kTransportHasTimeSignature |
+                      (beats_only_ ? 0u : clap::kTransportHasSecondsTimeline) |
+                      (song_.playing ? clap::kTransportIsPlaying : 0u);
+    transport.tempo = song_.tempo;
+    const double beats = song_.beats(sample_rate_);
+    transport.song_pos_beats = std::llround(beats * double(clap::kTimeFactor));
+    if (!beats_only_) transport.song_pos_seconds = std::llround(song_.seconds(sample_rate_) * double(clap::kTimeFactor));
+    transport.tsig_num = 4;
+    transport.tsig_denom = 4;
+    transport.bar_number = int32_t(std::floor(beats / 4.0));
+    transport.bar_start = int64_t(transport.bar_number) * 4 * clap::kTimeFactor;
     clap::Process p{};
     p.steady_time = -1;
     p.frames_count = frames;
@@ -150,7 +161,9 @@ int32_t ClapInstance::process(float* const* inputs, uint32_t in_channels, float*
     p.audio_outputs_count = 1;
     p.in_events = ev.input();
     p.out_events = ev.output();
-    return plugin_->process(plugin_, &p);
+    const int32_t status = plugin_->process(plugin_, &p);
+    song_.advance(frames);
+    return status;
 }
 
 ByteReader::ByteReader(std::vector<uint8_t> b, uint64_t c) : bytes(std::move(b)), chunk(c) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/clap/abi.h"
+#include "song.h"
 
 namespace testhost {
 
@@ -88,6 +89,12 @@ public:
     bool activate(double sample_rate, uint32_t max_frames);
     void deactivate();
 
+    // The transport sent with every block, as a DAW sends it: tempo, playing
+    // flag, time signature 4/4 and the song position on both timelines (or on
+    // the beats timeline alone, as some hosts do). Each block moves it on.
+    Song& song() { return song_; }
+    void set_beats_only(bool beats_only) { beats_only_ = beats_only; }
+
     // Runs one block. `outputs` may alias `inputs` (in place). No aux port
     // is given when aux is null and aux_channels is 0 and give_aux_port is false.
     int32_t process(float* const* inputs, uint32_t in_channels, float* const* outputs, uint32_t out_channels,
@@ -102,6 +109,9 @@ private:
     std::unique_ptr<HostCalls> calls_;
     const clap::Plugin* plugin_ = nullptr;
     bool active_ = false;
+    double sample_rate_ = 48000.0;
+    Song song_;
+    bool beats_only_ = false;
 };
 
 // A host input stream over bytes, handing out at most `chunk` bytes per read.

@@ -353,7 +353,7 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     EXPECT_EQ(rect.right - rect.left, 459);
     EXPECT_EQ(rect.bottom - rect.top, 469);
     void* scale = nullptr;
-    ASSERT_EQ(view->queryInterface(tuid(vst3::kIPlugViewContentScaleSupportIid), &scale), vst3::kResultOk);
+    ASSERT_EQ(view->queryInterface(tuid(published::IPlugViewContentScaleSupport), &scale), vst3::kResultOk);
     // The factor is taken, but the editor does not claim to scale by it.
     EXPECT_EQ(static_cast<vst3::IPlugViewContentScaleSupport*>(scale)->setContentScaleFactor(1.0f), vst3::kResultFalse);
     view->release();

@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -17,6 +18,8 @@ void Probe::clear() {
     aux_channels = 0;
     aux_abs_sum = -1.0f;
     gain_seen = -1.0f;
+    process_calls = 0;
+    longest_block = 0;
     jumps = 0;
     glides = 0;
     hold = false;
@@ -174,6 +177,8 @@ public:
     void reset() override { probe().op("reset"); }
     void deactivate() override { probe().op("deactivate"); }
     framework::ProcessStatus process(framework::AudioBuffers& b, const framework::ProcessContext&) override {
+        ++probe().process_calls;
+        probe().longest_block = std::max<uint32_t>(probe().longest_block, b.frames);
         probe().ftz_seen = (_mm_getcsr() & 0x8000) != 0;
         probe().gain_seen = params_->gain.plain();
         float sum = 0.0f;

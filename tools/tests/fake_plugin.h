@@ -24,6 +24,8 @@ struct Probe {
     std::atomic<uint32_t> aux_channels{0};
     std::atomic<float> aux_abs_sum{-1.0f};
     std::atomic<float> gain_seen{-1.0f};
+    std::atomic<int> process_calls{0};
+    std::atomic<uint32_t> longest_block{0};  // the most frames one process call was given
     std::atomic<int> jumps{0};
     std::atomic<int> glides{0};
 

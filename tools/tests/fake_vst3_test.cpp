@@ -24,11 +24,11 @@ namespace {
 class Frame final : public IPlugFrame, public IRunLoop {
 public:
     tresult queryInterface(const TUID iid, void** obj) override {
-        if (uid_equal(iid, kIRunLoopIid)) {
+        if (uid_equal(iid, published::IRunLoop)) {
             *obj = static_cast<IRunLoop*>(this);
             return kResultOk;
         }
-        if (uid_equal(iid, kIPlugFrameIid) || uid_equal(iid, kFUnknownIid)) {
+        if (uid_equal(iid, published::IPlugFrame) || uid_equal(iid, published::FUnknown)) {
             *obj = static_cast<IPlugFrame*>(this);
             return kResultOk;
         }
@@ -201,7 +201,7 @@ TEST_F(FakeVst3, ViewEditsReachTheHostOnItsRunLoop) {
     EXPECT_EQ(r.right - r.left, 320);
     EXPECT_EQ(r.bottom - r.top, 200);
     void* scale = nullptr;
-    ASSERT_EQ(view->queryInterface(tuid(kIPlugViewContentScaleSupportIid), &scale), kResultOk);
+    ASSERT_EQ(view->queryInterface(tuid(published::IPlugViewContentScaleSupport), &scale), kResultOk);
     EXPECT_EQ(static_cast<IPlugViewContentScaleSupport*>(scale)->setContentScaleFactor(1.5f), kResultOk);
     static_cast<FUnknown*>(scale)->release();
     EXPECT_EQ(fake::probe().scale, 1.5f);

@@ -130,12 +130,12 @@ TEST_F(PemrixClap, EightLayoutsAndTheirPorts) {
     };
     const Row rows[] = {{2, "Stereo with sidechain", "stereo"},
                         {1, "Mono with sidechain", "mono"},
-                        {3, "3 inputs, 3 outputs, with sidechain", nullptr},
-                        {4, "4 inputs, 4 outputs, with sidechain", nullptr},
-                        {5, "5 inputs, 5 outputs, with sidechain", nullptr},
-                        {6, "6 inputs, 6 outputs, with sidechain", nullptr},
-                        {7, "7 inputs, 7 outputs, with sidechain", nullptr},
-                        {8, "8 inputs, 8 outputs, with sidechain", nullptr}};
+                        {3, "3 inputs, 3 outputs, with sidechain", ""},
+                        {4, "4 inputs, 4 outputs, with sidechain", ""},
+                        {5, "5 inputs, 5 outputs, with sidechain", ""},
+                        {6, "6 inputs, 6 outputs, with sidechain", ""},
+                        {7, "7 inputs, 7 outputs, with sidechain", ""},
+                        {8, "8 inputs, 8 outputs, with sidechain", ""}};
     ClapInstance inst(*lib_, "zorvik.pemrix");
     const clap::Plugin* p = inst.plugin();
     auto* configs = inst.ext<clap::PluginAudioPortsConfig>(clap::kExtAudioPortsConfig);
@@ -146,7 +146,8 @@ TEST_F(PemrixClap, EightLayoutsAndTheirPorts) {
     EXPECT_FALSE(configs->get(p, 1000, &c));
     EXPECT_FALSE(configs->select(p, 8));
 
-    auto type_is = [](const char* got, const char* want) { return want ? got && std::strcmp(got, want) == 0 : !got; };
+    // Counts without a named type give the empty text ("unspecified"), never a null pointer.
+    auto type_is = [](const char* got, const char* want) { return got && std::strcmp(got, want) == 0; };
     for (uint32_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         const Row& r = rows[i];
@@ -282,7 +283,9 @@ TEST_F(PemrixClap, NoAllocationWhileProcessing) {
 
 TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {
     ClapInstance inst(*lib_, "zorvik.pemrix");
-    for (double rate : {0.0, -48000.0, double(std::nan("")), double(INFINITY), 1e300}) EXPECT_FALSE(inst.activate(rate, 64)) << rate;
+    // 1e-300 is zero in single precision, where the engine runs; 1e-40 has no finite period there.
+    for (double rate : {0.0, -48000.0, double(std::nan("")), double(INFINITY), 1e300, 1e-300, 1e-40})
+        EXPECT_FALSE(inst.activate(rate, 64)) << rate;
     EXPECT_TRUE(inst.activate(44100.0, 64));
 }
 

@@ -118,6 +118,7 @@ const TextCase kTextCases[] = {
     {"frcv", "2.5oct", std::nullopt, nullptr},    // only the exact suffix " oct" is removed
     {"ch", "stereo", std::nullopt, nullptr},      // variant names match case
     {"mofrsy", "4", std::nullopt, nullptr},       // a lone number is no fraction
+    {"mofrsy", "200000000/16", std::nullopt, nullptr},  // its sixteenths overflow 32 bits
     {"safety", "maybe", std::nullopt, nullptr},
     {"mix", "nan%", std::nullopt, nullptr},
 };
@@ -265,6 +266,9 @@ TEST_F(ClapParams, RefusedStatesChangeNoValue) {
         {"declares one byte more than it holds", clap_framed(other, other.size() + 1)},
         {"declares more than 16 MiB", clap_framed(other, (uint64_t(16) << 20) + 1)},
         {"not json", clap_framed("not json")},
+        {"a NUL and more bytes after the document", clap_framed(other + std::string("\0{}", 3))},
+        {"a NUL after the document", clap_framed(other + std::string(1, '\0'))},
+        {"text after the document", clap_framed(other + " x")},
         {"no params", clap_framed(R"({"version":"1.0.1","fields":{}})")},
         {"no fields", clap_framed(R"({"params":{"mix":{"f32":0.5}}})")},
         {"params twice", clap_framed(R"({"params":{"mix":{"f32":0.5}},"params":{},"fields":{}})")},
@@ -426,9 +430,11 @@ TEST_F(Vst3Params, RefusedStatesChangeNoValue) {
     MemoryStream no_params(bytes_of(R"({"version":"1.0.1","fields":{}})"));
     MemoryStream no_fields(bytes_of(R"({"params":{"mix":{"f32":0.5}}})"));
     MemoryStream twice(bytes_of(R"({"params":{"mix":{"f32":0.5},"mix":{"f32":0.25}},"fields":{}})"));
+    MemoryStream trailing_nul(bytes_of(other + std::string("\0{}", 3)));
     const std::pair<const char*, MemoryStream*> refused[] = {
         {"seek fails", &no_seek},   {"fewer bytes than promised", &promises_more}, {"not json", &not_json},
         {"no params", &no_params},  {"no fields", &no_fields},                     {"a member twice", &twice},
+        {"a NUL and more bytes after the document", &trailing_nul},
     };
     for (const auto& [what, stream] : refused) {
         SCOPED_TRACE(what);

@@ -33,16 +33,52 @@ TEST_F(PemrixVst3, FactoryInterfacesAndReferenceCount) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->addRef(), 2u);  // a new factory starts at one
     EXPECT_EQ(f->release(), 1u);
-    for (const Uid* iid : {&kFUnknownIid, &kIPluginFactoryIid, &kIPluginFactory2Iid, &kIPluginFactory3Iid}) {
+    for (const Uid* iid : {&published::FUnknown, &published::IPluginFactory, &published::IPluginFactory2,
+                           &published::IPluginFactory3}) {
         void* obj = nullptr;
         EXPECT_EQ(f->queryInterface(tuid(*iid), &obj), kResultOk);
         EXPECT_EQ(obj, f);
         static_cast<FUnknown*>(obj)->release();
     }
     void* obj = f;
-    EXPECT_EQ(f->queryInterface(tuid(kIComponentIid), &obj), kNoInterface);
+    EXPECT_EQ(f->queryInterface(tuid(published::IComponent), &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
     EXPECT_EQ(f->release(), 0u);
+}
+
+// The framework declares its own ids; each must be the one hosts use.
+TEST(Vst3Ids, EveryDeclaredIdIsThePublishedOne) {
+    struct Row {
+        const char* name;
+        const Uid& declared;
+        const Uid& published;
+    };
+    const Row rows[] = {
+        {"FUnknown", kFUnknownIid, published::FUnknown},
+        {"IPluginFactory", kIPluginFactoryIid, published::IPluginFactory},
+        {"IPluginFactory2", kIPluginFactory2Iid, published::IPluginFactory2},
+        {"IPluginFactory3", kIPluginFactory3Iid, published::IPluginFactory3},
+        {"IPluginBase", kIPluginBaseIid, published::IPluginBase},
+        {"IComponent", kIComponentIid, published::IComponent},
+        {"IAudioProcessor", kIAudioProcessorIid, published::IAudioProcessor},
+        {"IEditController", kIEditControllerIid, published::IEditController},
+        {"IMidiMapping", kIMidiMappingIid, published::IMidiMapping},
+        {"INoteExpressionController", kINoteExpressionControllerIid, published::INoteExpressionController},
+        {"IProcessContextRequirements", kIProcessContextRequirementsIid, published::IProcessContextRequirements},
+        {"IUnitInfo", kIUnitInfoIid, published::IUnitInfo},
+        {"IPlugView", kIPlugViewIid, published::IPlugView},
+        {"IPlugFrame", kIPlugFrameIid, published::IPlugFrame},
+        {"IPlugViewContentScaleSupport", kIPlugViewContentScaleSupportIid, published::IPlugViewContentScaleSupport},
+        {"IRunLoop", kIRunLoopIid, published::IRunLoop},
+        {"ITimerHandler", kITimerHandlerIid, published::ITimerHandler},
+        {"IEventHandler", kIEventHandlerIid, published::IEventHandler},
+        {"IComponentHandler", kIComponentHandlerIid, published::IComponentHandler},
+        {"IBStream", kIBStreamIid, published::IBStream},
+        {"IParameterChanges", kIParameterChangesIid, published::IParameterChanges},
+        {"IParamValueQueue", kIParamValueQueueIid, published::IParamValueQueue},
+        {"IEventList", kIEventListIid, published::IEventList},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.declared, r.published) << r.name;
 }
 
 TEST_F(PemrixVst3, FactoryAndClassInfo) {
@@ -99,21 +135,23 @@ TEST_F(PemrixVst3, FactoryAndClassInfo) {
 TEST_F(PemrixVst3, CreateInstanceRefusalsAndTheNineInterfaces) {
     IPluginFactory3* f = lib_->factory();
     void* obj = nullptr;
-    EXPECT_EQ(f->createInstance(nullptr, tuid(kIComponentIid), &obj), kInvalidArgument);
-    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(kIComponentIid), nullptr), kInvalidArgument);
+    EXPECT_EQ(f->createInstance(nullptr, tuid(published::IComponent), &obj), kInvalidArgument);
+    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(published::IComponent), nullptr), kInvalidArgument);
     Uid other = kClassId;
     other[15] = 1;
     obj = &other;
-    EXPECT_EQ(f->createInstance(tuid(other), tuid(kIComponentIid), &obj), kInvalidArgument);
+    EXPECT_EQ(f->createInstance(tuid(other), tuid(published::IComponent), &obj), kInvalidArgument);
     EXPECT_EQ(obj, &other);  // left untouched
-    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(kIPluginFactoryIid), &obj), kInvalidArgument);
+    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(published::IPluginFactory), &obj), kInvalidArgument);
     EXPECT_EQ(obj, nullptr);
-    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(kIPlugViewIid), &obj), kInvalidArgument);
+    EXPECT_EQ(f->createInstance(tuid(kClassId), tuid(published::IPlugView), &obj), kInvalidArgument);
     EXPECT_EQ(obj, nullptr);
 
-    const Uid* nine[] = {&kFUnknownIid,  &kIPluginBaseIid, &kIComponentIid, &kIEditControllerIid,
-                         &kIAudioProcessorIid, &kIMidiMappingIid, &kINoteExpressionControllerIid,
-                         &kIProcessContextRequirementsIid, &kIUnitInfoIid};
+    const Uid* nine[] = {&published::FUnknown,        &published::IPluginBase,
+                         &published::IComponent,      &published::IEditController,
+                         &published::IAudioProcessor, &published::IMidiMapping,
+                         &published::INoteExpressionController, &published::IProcessContextRequirements,
+                         &published::IUnitInfo};
     for (const Uid* iid : nine) {
         obj = nullptr;
         ASSERT_EQ(f->createInstance(tuid(kClassId), tuid(*iid), &obj), kResultOk);
@@ -129,7 +167,7 @@ TEST_F(PemrixVst3, CreateInstanceRefusalsAndTheNineInterfaces) {
             static_cast<FUnknown*>(again)->release();
         }
         void* none = &obj;
-        EXPECT_EQ(unknown->queryInterface(tuid(kIPluginFactoryIid), &none), kNoInterface);
+        EXPECT_EQ(unknown->queryInterface(tuid(published::IPluginFactory), &none), kNoInterface);
         EXPECT_EQ(none, nullptr);
         EXPECT_EQ(unknown->release(), 0u);
     }
@@ -225,8 +263,8 @@ TEST_F(PemrixVst3, DryMixPassesEveryLayout) {
 TEST_F(PemrixVst3, ActivationNeedsAUsableSampleRate) {
     Vst3Instance inst(*lib_);
     EXPECT_EQ(inst.component->setActive(true), kResultFalse);  // no setupProcessing yet
-    EXPECT_FALSE(inst.activate(std::nan(""), 64));
-    EXPECT_FALSE(inst.activate(-1.0, 64));
+    // 1e-300 is zero in single precision, where the engine runs; 1e-40 has no finite period there.
+    for (double rate : {std::nan(""), -1.0, 0.0, 1e-300, 1e-40, 1e300}) EXPECT_FALSE(inst.activate(rate, 64)) << rate;
     EXPECT_TRUE(inst.activate(48000.0, 64));
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace testhost {
@@ -38,7 +39,7 @@ void Vst3Library::open(GetFactoryFn get_factory, bool (*module_entry)(void*)) {
     get_factory_ = get_factory;
     IPluginFactory* f = get_factory();
     void* f3 = nullptr;
-    if (!f || f->queryInterface(tuid(kIPluginFactory3Iid), &f3) != kResultOk) {
+    if (!f || f->queryInterface(tuid(published::IPluginFactory3), &f3) != kResultOk) {
         error_ = "no IPluginFactory3";
         if (f) f->release();
         return;
@@ -54,7 +55,7 @@ Vst3Library::~Vst3Library() {
 }
 
 tresult MemoryStream::queryInterface(const TUID iid, void** obj) {
-    if (uid_equal(iid, kIBStreamIid) || uid_equal(iid, kFUnknownIid)) {
+    if (uid_equal(iid, published::IBStream) || uid_equal(iid, published::FUnknown)) {
         *obj = this;
         return kResultOk;
     }
@@ -126,11 +127,11 @@ tresult ComponentHandler::endEdit(ParamID id) {
 
 tresult PlugFrame::queryInterface(const TUID iid, void** obj) {
     const auto is = [&](const Uid& u) { return std::memcmp(iid, u.data(), u.size()) == 0; };
-    if (is(kIRunLoopIid)) {
+    if (is(published::IRunLoop)) {
         *obj = static_cast<IRunLoop*>(this);
         return kResultOk;
     }
-    if (is(kIPlugFrameIid) || is(kFUnknownIid)) {
+    if (is(published::IPlugFrame) || is(published::FUnknown)) {
         *obj = static_cast<IPlugFrame*>(this);
         return kResultOk;
     }
@@ -155,11 +156,11 @@ Vst3Instance::Vst3Instance(const Vst3Library& library) {
     PClassInfo info{};
     if (!library.factory() || library.factory()->getClassInfo(0, &info) != kResultOk) return;
     void* obj = nullptr;
-    if (library.factory()->createInstance(info.cid, tuid(kIComponentIid), &obj) != kResultOk) return;
+    if (library.factory()->createInstance(info.cid, tuid(published::IComponent), &obj) != kResultOk) return;
     component = static_cast<IComponent*>(obj);
     component->initialize(nullptr);
-    if (component->queryInterface(tuid(kIAudioProcessorIid), &obj) == kResultOk) processor = static_cast<IAudioProcessor*>(obj);
-    if (component->queryInterface(tuid(kIEditControllerIid), &obj) == kResultOk) controller = static_cast<IEditController*>(obj);
+    if (component->queryInterface(tuid(published::IAudioProcessor), &obj) == kResultOk) processor = static_cast<IAudioProcessor*>(obj);
+    if (component->queryInterface(tuid(published::IEditController), &obj) == kResultOk) controller = static_cast<IEditController*>(obj);
 }
 
 Vst3Instance::~Vst3Instance() {
@@ -177,6 +178,7 @@ bool Vst3Instance::activate(double sample_rate, int32_t max_block) {
     if (processor->setupProcessing(setup) != kResultOk) return false;
     if (component->setActive(true) != kResultOk) return false;
     active_ = true;
+    sample_rate_ = sample_rate;
     processor->setProcessing(true);
     return true;
 }
@@ -199,9 +201,24 @@ tresult Vst3Instance::process(float* const* inputs, int32_t in_channels, float* 
     AudioBusBuffers out{};
     out.num_channels = out_channels;
     out.channel_buffers32 = const_cast<float**>(outputs);
+    // The context's validity flags as the VST3 interface numbers them.
+    enum : uint32_t {
+        kPlaying = 1u << 1,
+        kProjectTimeMusicValid = 1u << 9,
+        kTempoValid = 1u << 10,
+        kBarPositionValid = 1u << 11,
+        kTimeSigValid = 1u << 13,
+    };
     framework::vst3::ProcessContext context{};
-    context.state = framework::vst3::ProcessContext::kPlaying | framework::vst3::ProcessContext::kTempoValid;
-    context.tempo = 120.0;
+    context.state = kTempoValid | kProjectTimeMusicValid | kBarPositionValid | kTimeSigValid |
+                    (song_.playing ? kPlaying : 0u);
+    context.sample_rate = sample_rate_;
+    context.tempo = song_.tempo;
+    context.project_time_samples = song_.position;
+    context.project_time_music = song_.beats(sample_rate_);
+    context.bar_position_music = std::floor(context.project_time_music / 4.0) * 4.0;
+    context.time_sig_numerator = 4;
+    context.time_sig_denominator = 4;
     ProcessData data{};
     data.symbolic_sample_size = kSample32;
     data.num_samples = frames;
@@ -211,7 +228,9 @@ tresult Vst3Instance::process(float* const* inputs, int32_t in_channels, float* 
     data.outputs = &out;
     data.input_parameter_changes = changes;
     data.process_context = &context;
-    return processor->process(data);
+    const tresult result = processor->process(data);
+    if (frames > 0) song_.advance(uint32_t(frames));
+    return result;
 }
 
 std::optional<std::vector<uint8_t>> Vst3Instance::save_state() {

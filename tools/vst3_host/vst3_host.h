@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/vst3/abi.h"
+#include "published_ids.h"
+#include "song.h"
 
 namespace testhost {
 
@@ -159,6 +161,11 @@ public:
     bool activate(double sample_rate, int32_t max_block);
     void deactivate();
 
+    // The transport sent with every block, as a DAW fills the process context:
+    // tempo, playing flag, time signature 4/4, project time in samples and in
+    // quarter notes, bar position. Each block moves it on.
+    Song& song() { return song_; }
+
     // One block; aux is left out when give_aux_bus is false.
     vst3::tresult process(float* const* inputs, int32_t in_channels, float* const* outputs, int32_t out_channels,
                           float* const* aux, int32_t aux_channels, int32_t frames,
@@ -173,6 +180,8 @@ public:
 
 private:
     bool active_ = false;
+    double sample_rate_ = 48000.0;
+    Song song_;
 };
 
 }  // namespace testhost

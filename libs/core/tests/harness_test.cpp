@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zorvik/fatal.h"
+
 namespace zorvik::harness {
 namespace {
 
@@ -29,6 +31,32 @@ TEST(Harness, UpdateNoticeFollowsTheNewestVersion) {
     EXPECT_EQ(update_available(), nullptr);
     set_newest_version("1.0.1 ");
     EXPECT_NE(update_available(), nullptr);
+}
+
+// At unload the crash handler leaves the chain of fatal-error hooks and puts
+// back the one it replaced, unless a hook installed later sits on it (that one
+// hands failures on to it, so it stays); a new initialisation starts afresh.
+TEST(Harness, ReleaseKeepsTheHookChainWhole) {
+    static constexpr FatalHook kHost = [](std::string_view, std::string_view) {};
+    static constexpr FatalHook kLater = [](std::string_view, std::string_view) {};
+    __release_harness();  // from no support state, whatever ran before in this process
+    set_fatal_hook(kHost);
+    __init_harness("pemrix", "1.0.1");
+    const FatalHook crash = set_fatal_hook(kLater);
+    ASSERT_NE(crash, kHost);
+    ASSERT_NE(crash, nullptr);
+
+    __release_harness();
+    EXPECT_EQ(set_fatal_hook(crash), kLater);  // untouched: the later hook was on top
+
+    __release_harness();
+    EXPECT_EQ(set_fatal_hook(kHost), kHost);  // the crash handler has left; the host's hook is back
+
+    __init_harness("pemrix", "1.0.2");
+    EXPECT_EQ(set_fatal_hook(kHost), crash);  // installed again, over the host's hook
+    set_fatal_hook(crash);
+    set_newest_version("1.0.2");
+    EXPECT_EQ(update_available(), nullptr);  // the new state holds the new version
 }
 
 }  // namespace

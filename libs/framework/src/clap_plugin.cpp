@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -20,8 +21,10 @@ using namespace clap;
 constexpr ClapId kMainPortId = 0;
 constexpr ClapId kAuxPortId = 1;
 
+// Other counts have no named type in CLAP; an empty text says "unspecified"
+// and, unlike a null pointer, every host reads it safely.
 const char* port_type(uint32_t channels) {
-    return channels == 2 ? kPortStereo : channels == 1 ? kPortMono : nullptr;
+    return channels == 2 ? kPortStereo : channels == 1 ? kPortMono : "";
 }
 
 // CLAP shows stepped parameters in steps (0..step count) and continuous ones as 0..1.
@@ -34,6 +37,30 @@ double scale_of(const Param& p) { return p.step_count() > 0 ? double(p.step_coun
 double to_clap(const Param& p, float normalized) {
     const double v = double(normalized) * scale_of(p);
     return p.step_count() > 0 ? std::round(v) : v;
+}
+
+// A song position in seconds as a sample count at `rate`, to the nearest
+// sample (a host's fixed-point seconds are rounded, not the sample they
+// stand for); none when it is not a number, saturated past the 64-bit range.
+std::optional<int64_t> samples_at(double seconds, double rate) {
+    const double x = seconds * rate;
+    if (std::isnan(x)) return std::nullopt;
+    constexpr double kTop = 0x1p63;
+    if (x >= kTop) return INT64_MAX;
+    if (x <= -kTop) return INT64_MIN;
+    return std::llround(x);
+}
+
+// The song position of the block's first sample. CLAP gives it on the seconds
+// timeline (fixed point, 2^31 per second); a host that sends only the beats
+// timeline gives it in quarter notes, which last 60 / tempo seconds.
+std::optional<int64_t> song_position(const EventTransport& t, double rate) {
+    constexpr double kUnit = double(kTimeFactor);
+    if (t.flags & kTransportHasSecondsTimeline) return samples_at(double(t.song_pos_seconds) / kUnit, rate);
+    if ((t.flags & kTransportHasBeatsTimeline) && (t.flags & kTransportHasTempo) && t.tempo > 0.0 &&
+        std::isfinite(t.tempo))
+        return samples_at(double(t.song_pos_beats) / kUnit * 60.0 / t.tempo, rate);
+    return std::nullopt;
 }
 
 class ClapPlugin {
@@ -79,7 +106,10 @@ private:
     }
     static void destroy(const Plugin* p) { delete &self(p); }
     static bool activate(const Plugin* p, double sample_rate, uint32_t min_frames, uint32_t max_frames) {
-        return self(p).instance_.activate(sample_rate, min_frames, max_frames);
+        auto& s = self(p);
+        if (!s.instance_.activate(sample_rate, min_frames, max_frames)) return false;
+        s.sample_rate_ = sample_rate;
+        return true;
     }
     static void deactivate(const Plugin* p) { self(p).instance_.deactivate(); }
     static bool start_processing(const Plugin* p) {
@@ -164,6 +194,7 @@ private:
             transport.playing = (t->flags & kTransportIsPlaying) != 0;
             if (t->flags & kTransportHasTempo) transport.tempo = t->tempo;
             if (t->flags & kTransportHasBeatsTimeline) transport.pos_beats = double(t->song_pos_beats) / double(kTimeFactor);
+            transport.pos_samples = song_position(*t, s.sample_rate_);
         }
         return s.instance_.process(block, transport) == framework::ProcessStatus::Error ? kProcessError : kProcessContinue;
     }
@@ -403,6 +434,7 @@ private:
     const HostParams* host_params_ = nullptr;
     const HostGui* host_gui_ = nullptr;
     Instance instance_;
+    double sample_rate_ = 0.0;  // the host's, from the last activation
     EditQueue edits_;
     std::shared_ptr<EditContext> context_;
     bool gui_created_ = false;

@@ -26,8 +26,9 @@ private:
     unsigned saved_;
 };
 
-// Used when a host activates without a block size; longer blocks run in pieces.
-constexpr uint32_t kDefaultMaxFrames = 4096;
+// The longest piece the plug-in is handed at once, whatever the host's
+// largest block: the scratch stays this size, and longer blocks run in pieces.
+constexpr uint32_t kMaxPieceFrames = 4096;
 
 }  // namespace
 
@@ -59,14 +60,17 @@ bool Instance::select_layout(uint32_t index) {
 }
 
 bool Instance::activate(double sample_rate, uint32_t min_frames, uint32_t max_frames) {
-    if (!std::isfinite(sample_rate) || sample_rate <= 0.0 || !std::isfinite(float(sample_rate))) {
+    // The engine runs at the single-precision rate, so that is the one checked:
+    // a tiny rate is zero there, and a subnormal one has no finite period.
+    const float rate = float(sample_rate);
+    if (!std::isnormal(rate) || rate < 0.0f) {
         log(LogLevel::Error, "activation refused: the sample rate is not a positive finite number");
         return false;
     }
-    if (max_frames == 0) max_frames = kDefaultMaxFrames;
+    const uint32_t piece = max_frames == 0 ? kMaxPieceFrames : std::min(max_frames, kMaxPieceFrames);
     std::lock_guard guard(lock_);
-    zeros_.assign(max_frames, 0.0f);
-    config_ = {float(sample_rate), std::min(min_frames, max_frames), max_frames};
+    zeros_.assign(piece, 0.0f);
+    config_ = {rate, std::min(min_frames, piece), piece};
     if (!plugin_->initialize(layout(), config_)) return false;
     for (auto& p : params_) p.param->smoother_retarget(config_.sample_rate, true);
     active_.store(true, std::memory_order_release);
@@ -91,22 +95,27 @@ void Instance::try_reset() {
 
 ProcessStatus Instance::process(const HostBlock& block, const Transport& transport) {
     const uint32_t channels = layout().main_outputs;
-    if (block.frames == 0 || block.outputs == nullptr) return ProcessStatus::Normal;
-    const size_t bytes = size_t(block.frames) * sizeof(float);
-    bool complete = block.output_channels >= channels;
-    for (uint32_t c = 0; c < block.output_channels; ++c) {
-        float* out = block.outputs[c];
-        if (out == nullptr) {
-            complete = complete && c >= channels;
-            continue;
+    // A call without samples carries no audio, but the plug-in still runs it
+    // (hosts send them to deliver parameter changes; an open editor still
+    // gets its capture).
+    if (block.frames > 0) {
+        if (block.outputs == nullptr) return ProcessStatus::Normal;
+        const size_t bytes = size_t(block.frames) * sizeof(float);
+        bool complete = block.output_channels >= channels;
+        for (uint32_t c = 0; c < block.output_channels; ++c) {
+            float* out = block.outputs[c];
+            if (out == nullptr) {
+                complete = complete && c >= channels;
+                continue;
+            }
+            const float* in = (block.inputs && c < block.input_channels) ? block.inputs[c] : nullptr;
+            if (in == nullptr)
+                std::memset(out, 0, bytes);
+            else if (in != out)
+                std::memmove(out, in, bytes);
         }
-        const float* in = (block.inputs && c < block.input_channels) ? block.inputs[c] : nullptr;
-        if (in == nullptr)
-            std::memset(out, 0, bytes);
-        else if (in != out)
-            std::memmove(out, in, bytes);
+        if (!complete) return ProcessStatus::Normal;
     }
-    if (!complete) return ProcessStatus::Normal;
 
     // Deactivation happens under the lock, so the active flag is read inside it.
     std::unique_lock guard(lock_, std::try_to_lock);
@@ -118,19 +127,23 @@ ProcessStatus Instance::process(const HostBlock& block, const Transport& transpo
     context.transport.sample_rate = config_.sample_rate;
     const uint32_t chunk = uint32_t(zeros_.size());
     ProcessStatus status = ProcessStatus::Normal;
-    for (uint32_t offset = 0; offset < block.frames; offset += chunk) {
+    uint32_t offset = 0;
+    do {
         const uint32_t frames = std::min(chunk, block.frames - offset);
         for (uint32_t c = 0; c < channels; ++c) {
-            main_[c] = block.outputs[c] + offset;
+            // Without samples the pointers are never read; the scratch stands in.
+            main_[c] = block.frames > 0 ? block.outputs[c] + offset : zeros_.data();
             const float* aux = (block.aux && c < block.aux_channels) ? block.aux[c] : nullptr;
-            aux_[c] = aux ? aux + offset : zeros_.data();
+            aux_[c] = aux && block.frames > 0 ? aux + offset : zeros_.data();
         }
         AudioBuffers buffers{main_.data(), channels, frames, aux_.data(), layout().aux_inputs};
         if (plugin_->process(buffers, context) == ProcessStatus::Error) status = ProcessStatus::Error;
-        if (context.transport.pos_samples) *context.transport.pos_samples += frames;
+        if (auto& at = context.transport.pos_samples; at && __builtin_add_overflow(*at, int64_t(frames), &*at))
+            *at = INT64_MAX;  // a song cannot run past the 64-bit count
         if (context.transport.pos_beats && context.transport.tempo)
             *context.transport.pos_beats += double(frames) / config_.sample_rate * *context.transport.tempo / 60.0;
-    }
+        offset += frames;
+    } while (offset < block.frames);
     return status;
 }
 

@@ -56,8 +56,9 @@ public:
     bool select_layout(uint32_t index);
 
     bool is_active() const { return active_.load(std::memory_order_acquire); }
-    // Fails for a sample rate that is not finite and positive, or when the
-    // plug-in refuses. Allocates everything the audio path will use.
+    // Fails for a sample rate that is not finite and positive in single
+    // precision, or when the plug-in refuses. Allocates everything the audio
+    // path will use, the same whatever the host's largest block.
     bool activate(double sample_rate, uint32_t min_frames, uint32_t max_frames);
     void deactivate();
     void reset();
@@ -85,7 +86,8 @@ private:
     std::atomic<uint32_t> layout_index_{0};
     BufferConfig config_{};
 
-    // Audio-thread scratch, sized at activation.
+    // Audio-thread scratch, allocated at activation: zeros for a missing
+    // sidechain, as long as the longest piece a block is cut into.
     std::vector<float> zeros_;
     std::array<float*, kMaxChannels> main_{};
     std::array<const float*, kMaxChannels> aux_{};

@@ -131,6 +131,9 @@ std::optional<StateDocument> parse_state(std::string_view text) {
         }
         return true;
     };
+    // The parser takes a NUL byte for the end of its input, which would let
+    // anything after one pass unread; JSON never holds a raw NUL.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     json doc = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false);
     if (duplicate || too_deep || doc.is_discarded() || !doc.is_object()) return std::nullopt;
     auto params = doc.find("params");

@@ -289,7 +289,7 @@ public:
                 if (const HostParam* hp = instance_.find(queue->getParameterId())) hp->param->set_normalized(float(value));
             }
         }
-        if (data.num_samples <= 0) return kResultOk;
+        if (data.num_samples < 0) return kResultOk;
         if (data.symbolic_sample_size != kSample32) return kInvalidArgument;
 
         HostBlock block;

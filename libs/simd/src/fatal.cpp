@@ -32,6 +32,10 @@ void append_number(std::string& out, unsigned long value) {
 
 FatalHook set_fatal_hook(FatalHook hook) { return g_hook.exchange(hook, std::memory_order_acq_rel); }
 
+bool remove_fatal_hook(FatalHook installed, FatalHook previous) {
+    return g_hook.compare_exchange_strong(installed, previous, std::memory_order_acq_rel);
+}
+
 void fatal(std::string_view message, std::source_location where) {
     // Standard error first: the message survives even if the hook itself fails.
     write_all(message);

@@ -41,10 +41,14 @@ std::optional<int32_t> s2v_i32_sync_time(std::string_view t) {
     const auto d = text::parse_i32(rest.substr(0, rest.find('/')));
     if (!n || !d) return std::nullopt;
     if (*d == 0) return 0;
-    // n * 16 wraps in 32 bits; the one quotient that then overflows (INT32_MIN / -1) is refused.
-    const auto product = static_cast<int32_t>(static_cast<uint32_t>(*n) * 16u);
-    if (product == INT32_MIN && *d == -1) return std::nullopt;
-    return product / *d;
+    // An n whose sixteenths leave 32 bits is refused like any integer text
+    // that overflows, instead of wrapping to a value of the other sign; so is
+    // the one quotient outside 32 bits (INT32_MIN / -1).
+    const int64_t product = int64_t(*n) * 16;
+    if (product < INT32_MIN || product > INT32_MAX) return std::nullopt;
+    const int64_t quotient = product / *d;
+    if (quotient < INT32_MIN || quotient > INT32_MAX) return std::nullopt;
+    return int32_t(quotient);
 }
 
 std::string v2s_f32_filter_type(float v) {

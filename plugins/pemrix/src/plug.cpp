@@ -63,7 +63,12 @@ dsp::BlockSettings next_settings(PlugParams& p, uint32_t n, float tempo, const f
     // (four sixteenths) lasts 60 / tempo seconds, so rate = tempo / (15 m).
     const bool synced = p.mod_sync.value() > 0;
     s.mod_rate = synced ? tempo / (15.0f * std::max(sixteenths, 1.0f)) : mod_freq;
-    if (synced && transport.playing && transport.pos_samples) s.position = *transport.pos_samples + int64_t(offset);
+    if (synced && transport.playing && transport.pos_samples) {
+        int64_t at = 0;
+        // A song cannot run past the 64-bit count; such a position stays at its end.
+        if (__builtin_add_overflow(*transport.pos_samples, int64_t(offset), &at)) at = INT64_MAX;
+        s.position = at;
+    }
     return s;
 }
 

@@ -177,6 +177,103 @@ TEST(Engine, ChannelModes) {
     EXPECT_NE(m[0], a);
 }
 
+// Side on two channels: the mid passes as it came, the side is filtered as a
+// one-channel block would be. On one channel Side processes nothing at all.
+TEST(Engine, SideModeOnStereoAndMono) {
+    const auto a = noise(4096, 0.5f, 1), b = noise(4096, 0.5f, 2);
+    std::vector<float> mid(a.size()), side(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        mid[i] = (a[i] + b[i]) * 0.5f;
+        side[i] = (a[i] - b[i]) * 0.5f;
+    }
+    Rig stereo, alone(1);
+    stereo.p.channel.set_plain(float(ParamChannel::Side));
+    const auto out = stereo.run(Channels{a, b});
+    const auto filtered_side = alone.run(Channels{side})[0];
+    ASSERT_NE(filtered_side, side);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_NEAR((out[0][i] + out[1][i]) * 0.5f, mid[i], 1e-6f) << i;
+        ASSERT_NEAR((out[0][i] - out[1][i]) * 0.5f, filtered_side[i], 1e-6f) << i;
+    }
+
+    Rig mono(1);
+    mono.p.channel.set_plain(float(ParamChannel::Side));
+    EXPECT_EQ(mono.run(Channels{a})[0], a);
+}
+
+// With three channels or more, Left, Right, Mid and Side process every
+// channel, exactly as Stereo does.
+TEST(Engine, ModesOnThreeChannelsOrMoreProcessEveryChannel) {
+    for (uint32_t channels : {3u, 4u, 5u, 8u}) {
+        Channels in;
+        for (uint32_t c = 0; c < channels; ++c) in.push_back(noise(2048, 0.5f, c + 1));
+        Rig stereo(channels);
+        const auto want = stereo.run(in);
+        for (std::size_t c = 0; c < channels; ++c) ASSERT_NE(want[c], in[c]) << channels << " channels, channel " << c;
+        for (ParamChannel mode : {ParamChannel::Left, ParamChannel::Right, ParamChannel::Mid, ParamChannel::Side}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, mode " << int(mode));
+            Rig r(channels);
+            r.p.channel.set_plain(float(mode));
+            EXPECT_EQ(r.run(in), want);
+        }
+    }
+}
+
+// A new distortion character or quality starts the voice from silence at the
+// next sub-block: ladder and character envelope cleared; the DC blocker and
+// the limiter carry on. Fuzz leaves all four states set after loud input.
+TEST(Engine, DistortionOrQualityChangeClearsOnlyTheVoice) {
+    enum class Kept { Exactly, Running };  // states untouched (a skipped silent block), or left to run on
+    struct Case {
+        const char* what;
+        ParamDistortion distortion;
+        ParamQuality quality;
+        Kept kept;
+    };
+    const Case cases[] = {
+        {"to Clean (no DC blocker: the silence is skipped)", ParamDistortion::Clean, ParamQuality::X4, Kept::Exactly},
+        // The oversampler is cleared too, so the silence reaches the ladder as silence.
+        {"quality X4 to X8 (DC blocker still running)", ParamDistortion::Fuzz, ParamQuality::X8, Kept::Running},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.p.safety.set_plain(1.0f);
+        r.p.resonance.set_plain(0.9f);
+        r.p.gain.set_plain(4.0f);  // past full scale, so the limiter works
+        r.p.distortion.set_plain(float(ParamDistortion::Fuzz));
+        r.p.quality.set_plain(float(ParamQuality::X4));
+        r.settle();
+        Audio loud(Channels{noise(512, 4.0f, 1), noise(512, 4.0f, 2)});
+        r.call(loud, nullptr, 0, 512);
+        const std::vector<dsp::DspChannel> before(r.engine().channels().begin(), r.engine().channels().end());
+        for (const auto& ch : before) {
+            ASSERT_GT(std::fabs(ch.ladder[0]) + std::fabs(ch.ladder[3]), 0.0f);
+            ASSERT_GT(ch.nonlin.env, 0.0f);
+            ASSERT_GT(ch.dc.magnitude(), 0.0f);
+            ASSERT_LT(ch.limiter.envelope, 1.0f);
+        }
+
+        r.p.distortion.set_plain(float(c.distortion));
+        r.p.quality.set_plain(float(c.quality));
+        Audio silence(2, 16);
+        r.call(silence, nullptr, 0, 16);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const dsp::DspChannel& ch = r.engine().channels()[i];
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(ch.ladder[k], 0.0f) << "channel " << i << " stage " << k;
+            EXPECT_EQ(ch.nonlin.env, 0.0f);
+            if (c.kept == Kept::Exactly) {
+                EXPECT_EQ(ch.dc.s0, before[i].dc.s0);
+                EXPECT_EQ(ch.dc.s1, before[i].dc.s1);
+                EXPECT_EQ(ch.limiter.envelope, before[i].limiter.envelope);
+            } else {
+                EXPECT_GT(ch.dc.magnitude(), 0.0f);
+                EXPECT_LT(ch.limiter.envelope, 1.0f);
+            }
+        }
+    }
+}
+
 // A silent sub-block with a silent filter only moves the modulator clock; a
 // ringing filter is still processed with silent input.
 TEST(Engine, SilentSubBlocksAreSkipped) {
@@ -392,6 +489,12 @@ TEST(Engine, EditorCapturesWhileOpen) {
     auto v = shared.visualizer.read();
     EXPECT_EQ(v->timestamp, stamp);
     EXPECT_EQ(v->input.ctap(0), 0.0f);
+
+    // A call without samples still publishes a record (the rings as they were).
+    constexpr uint8_t kFresh = 0x40;  // the triple's "a newer record is ready" bit
+    ASSERT_EQ(shared.visualizer.state() & kFresh, 0);
+    r.call(silence, nullptr, 0, 0);
+    EXPECT_EQ(shared.visualizer.state() & kFresh, kFresh);
 }
 
 // Every distortion character against every modulator kind, cycling through

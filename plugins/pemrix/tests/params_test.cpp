@@ -324,8 +324,11 @@ TEST(ValueTexts, Parsers) {
         {syn, "x/4", std::nullopt},
         {syn, "1/", std::nullopt},
         {syn, "99999999999/1", std::nullopt},   // overflows 32 bits: refused, not wrapped
-        {syn, "134217728/-1", std::nullopt},    // 134217728 * 16 wraps to INT32_MIN, which / -1 overflows
-        {syn, "268435457/16", 1.0},             // the product wraps in 32 bits: 16 / 16
+        {syn, "134217728/-1", std::nullopt},    // 134217728 * 16 leaves 32 bits
+        {syn, "-134217728/-1", std::nullopt},   // INT32_MIN / -1 leaves 32 bits
+        {syn, "-134217728/1", -2147483648.0},   // INT32_MIN itself fits
+        {syn, "268435457/16", std::nullopt},    // would wrap to 16 / 16
+        {syn, "200000000/16", std::nullopt},    // would wrap to a negative number
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

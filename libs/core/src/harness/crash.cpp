@@ -33,8 +33,9 @@ struct Handler {
     backtrace_state* trace = nullptr;
 };
 
-std::once_flag g_once;
-// Never freed: installed for the rest of the process.
+// Guards installation and removal; the hook itself reads g_handler without it.
+std::mutex g_install_mutex;
+// Installed until the library is unloaded (unregister_crash_handler).
 std::atomic<Handler*> g_handler{nullptr};
 // Failures on several threads write their logs one after the other.
 std::mutex g_log_mutex;
@@ -128,15 +129,27 @@ void crash_hook(std::string_view message, std::string_view location) {
 }  // namespace
 
 void register_crash_handler(std::string name, std::string version) {
-    std::call_once(g_once, [&] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        auto* handler = new Handler;
-        handler->name = std::move(name);
-        handler->version = std::move(version);
-        handler->trace = backtrace_create_state(nullptr, /*threaded=*/1, &ignore_error, nullptr);
-        g_handler.store(handler, std::memory_order_release);
-        handler->previous.store(set_fatal_hook(&crash_hook), std::memory_order_release);
-    });
+    const std::lock_guard lock(g_install_mutex);
+    if (g_handler.load(std::memory_order_acquire) != nullptr) return;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto* handler = new Handler;
+    handler->name = std::move(name);
+    handler->version = std::move(version);
+    handler->trace = backtrace_create_state(nullptr, /*threaded=*/1, &ignore_error, nullptr);
+    g_handler.store(handler, std::memory_order_release);
+    handler->previous.store(set_fatal_hook(&crash_hook), std::memory_order_release);
+}
+
+void unregister_crash_handler() {
+    const std::lock_guard lock(g_install_mutex);
+    Handler* handler = g_handler.load(std::memory_order_acquire);
+    if (handler == nullptr) return;
+    // A hook installed after ours hands failures on to ours: then ours stays,
+    // so the chain behind it is never cut.
+    if (!remove_fatal_hook(&crash_hook, handler->previous.load(std::memory_order_acquire))) return;
+    g_handler.store(nullptr, std::memory_order_release);
+    delete handler;  // libbacktrace's state lives in its own mappings and has no release
+    curl_global_cleanup();
 }
 
 CrashReport panic_info(std::optional<std::string_view> message, std::optional<std::string_view> location) {

@@ -1,6 +1,8 @@
 #include "zorvik/harness/harness.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "zorvik/fatal.h"
 #include "zorvik/harness/crash.h"
@@ -8,8 +10,9 @@
 namespace zorvik::harness {
 namespace {
 
-std::once_flag g_once;
-// Never freed: it lives as long as the library stays loaded.
+// Guards initialisation and release; readers load SHARED without it.
+std::mutex g_init_mutex;
+// Lives until the library is unloaded (__release_harness).
 std::atomic<Shared*> SHARED{nullptr};
 
 Shared& shared() {
@@ -21,15 +24,34 @@ Shared& shared() {
 }  // namespace
 
 void __init_harness(std::string name, std::string version) {
-    std::call_once(g_once, [&] {
-        auto* state = new Shared;
-        state->version = version;
-        // No newer version is known until a version source reports one.
-        state->newest = std::make_shared<const std::string>(version);
-        crash::register_crash_handler(std::move(name), std::move(version));
-        SHARED.store(state, std::memory_order_release);
-    });
+    const std::lock_guard lock(g_init_mutex);
+    if (SHARED.load(std::memory_order_acquire) != nullptr) return;
+    auto state = std::make_unique<Shared>();
+    state->version = version;
+    // No newer version is known until a version source reports one.
+    state->newest = std::make_shared<const std::string>(version);
+    crash::register_crash_handler(std::move(name), std::move(version));
+    SHARED.store(state.release(), std::memory_order_release);
 }
+
+void __release_harness() {
+    const std::lock_guard lock(g_init_mutex);
+    crash::unregister_crash_handler();
+    delete SHARED.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+namespace {
+
+// A host that scans plug-ins loads and unloads the library many times in one
+// process; the library's static destructors run at each unload.
+struct ReleaseAtUnload {
+    ReleaseAtUnload() = default;
+    ReleaseAtUnload(const ReleaseAtUnload&) = delete;
+    ReleaseAtUnload& operator=(const ReleaseAtUnload&) = delete;
+    ~ReleaseAtUnload() { __release_harness(); }
+} g_release_at_unload;
+
+}  // namespace
 
 std::shared_ptr<const std::string> update_available() {
     Shared& state = shared();

@@ -16,6 +16,11 @@ using FatalHook = void (*)(std::string_view message, std::string_view location);
 // the new hook can hand the failure on to it.
 FatalHook set_fatal_hook(FatalHook hook);
 
+// Takes `installed` off the top of the chain, putting `previous` back, only
+// while `installed` is still the hook in place; false (and nothing changed)
+// when another hook has been installed since, which hands failures on to it.
+bool remove_fatal_hook(FatalHook installed, FatalHook previous);
+
 // Writes the message and a newline to standard error, runs the hook (if any)
 // with the message and the caller's location, then aborts. A fatal error raised
 // inside the hook on the same thread skips the hook and aborts at once.

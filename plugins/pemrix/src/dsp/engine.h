@@ -430,7 +430,7 @@ inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSe
         clear_filters();
     }
     const unsigned os = xsample::factor(s.quality);
-    if (s.position) modulator_.override_clock(*s.position * int64_t(os));
+    if (s.position) modulator_.override_clock(*s.position, os);
 
     // Silent input and a silent filter (ladder, and the DC blocker while it
     // runs): only the modulator clock moves on.

@@ -57,8 +57,13 @@ CvRange just_noticeable_range(float cv, const ModTargets& depth, float resonance
     return r;
 }
 
+// F = (position + 4) × 16; rows floor(F) and the next (mod 64), blended by
+// F − floor(F). The wrap to one turn is taken only where that arithmetic
+// fails: below −4 the fraction would turn negative and extrapolate, from
+// 2^24 on the row index would saturate, and non-finite positions have none.
 TapWeights oberheim(float position) {
-    const float f_row = wrap_morph(position) * morph_rows_per_unit;
+    const float p = position >= -4.0f && position < 0x1p24f ? position : wrap_morph(position);
+    const float f_row = (p + 4.0f) * morph_rows_per_unit;
     const float row = std::floor(f_row);
     const float frac = f_row - row;
     const auto i = static_cast<std::size_t>(row) % morph_rows;

@@ -93,10 +93,15 @@ public:
         }
     }
 
-    // Locks the phase to a song position counted in oversampled samples. The
-    // phase is kept in double precision and wrapped with floor, so negative
-    // positions (pre-roll) and positions far into a song give the right phase.
-    void override_clock(int64_t position) { phase_ = wrap(double(position) * double(increment_)); }
+    // Locks the phase to a song position of `position` host samples at
+    // `factor` oversampled samples each. The phase is kept in double precision
+    // and wrapped with floor, so negative positions (pre-roll) and positions
+    // far into a song give the right phase. The oversampled count is formed in
+    // double, where a power-of-two factor scales exactly: as an integer it
+    // would overflow for positions near the top of the 64-bit range.
+    void override_clock(int64_t position, unsigned factor = 1) {
+        phase_ = wrap(double(position) * double(factor) * double(increment_));
+    }
 
     // Advances the phase over n oversampled samples (a silent sub-block).
     void advance_clock(uint64_t n) { phase_ = wrap(phase_ + double(n) * double(increment_)); }

@@ -28,6 +28,11 @@ struct CrashReport {
 // process, keeping the hook it replaces; later calls change nothing.
 void register_crash_handler(std::string name, std::string version);
 
+// Puts the replaced hook back and frees the handler, when the crash handler is
+// still the hook in place (one installed after it keeps it, so the chain stays
+// whole). Afterwards register_crash_handler installs afresh.
+void unregister_crash_handler();
+
 // The handler's steps. panic_info captures the stack and the runtime information;
 // generate_message rewrites "crash.log"; report_crash sends the report. Failures
 // of the last two are swallowed.

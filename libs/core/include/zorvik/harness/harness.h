@@ -20,6 +20,11 @@ struct Shared {
 // callers wait for the first to finish.
 void __init_harness(std::string name, std::string version);
 
+// Frees the support state and removes the crash handler (see
+// crash::unregister_crash_handler); runs by itself when the library is
+// unloaded. A later __init_harness starts them afresh.
+void __release_harness();
+
 // The newest known version when it differs from ours (any difference counts);
 // null when ours is the newest known. Stops the program before initialisation.
 std::shared_ptr<const std::string> update_available();
