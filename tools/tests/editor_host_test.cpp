@@ -107,8 +107,55 @@ protected:
         EXPECT_EQ(entries("/proc/self/fd"), fds);
     }
 
+    // A parent over the whole screen, so a scaled editor is all on it, with
+    // the pointer at its far corner, away from what the checks read.
+    void use_screen_parent() {
+        desk_.destroy(parent_);
+        parent_ = desk_.make_parent(0, 0, kScreenW, kScreenH);
+        desk_.move(kScreenW - 1, kScreenH - 1);
+    }
+
+    // The editor's window at host scale `s`: its size and, read back from the
+    // screen, the frame's content at its UI positions times s, not black.
+    void expect_scaled_frame(float s) {
+        const int side = int(500.0f * s);
+        uint64_t child = 0;
+        const auto at = [&](std::pair<int, int> ui) -> std::optional<uint32_t> {
+            const int x = int(ui.first * s), y = int(ui.second * s);
+            return x < kScreenW && y < kScreenH ? desk_.pixel(child, x, y) : std::nullopt;
+        };
+        // The first frame may still be drawn at the size the window opened with.
+        ASSERT_TRUE(eventually([&] {
+            const auto kids = desk_.children(parent_);
+            if (kids.size() != 1) return false;
+            child = kids[0];
+            return desk_.size_of(child) == std::pair{side, side} && at(kBackgroundAt) == kBackground &&
+                   at({80, 120}) == kBar;
+        })) << "scale " << s << ": size " << testing::PrintToString(desk_.size_of(child)) << ", background "
+            << testing::PrintToString(at(kBackgroundAt));
+        EXPECT_EQ(at({20, 120}), kBackground) << s;  // left of the bar
+        // The badge and the far corner lie off the screen at the largest scale.
+        if (side <= kScreenW) {
+            EXPECT_EQ(at(kBadgeAt), kBadge) << s;
+            EXPECT_EQ(at({495, 495}), kBackground) << s;  // the bottom right corner is drawn too
+        }
+    }
+
+    static constexpr int kScreenW = 1280, kScreenH = 1024;
     XDesk desk_;
     uint64_t parent_ = 0;
+};
+
+// Scale factors a host may send, and the size answer each leads to: a factor
+// that means nothing (not finite, not positive) is ignored, so the editor stays
+// at 500 x 500; a huge one is held at 8, the largest the editor takes
+// (500 x 8 = 4000, answered one less).
+struct AbsurdScale {
+    double scale;
+    uint32_t answer;
+};
+const AbsurdScale kAbsurdScales[] = {
+    {66.0, 3999}, {1e30, 3999}, {HUGE_VAL, 499}, {NAN, 499}, {0.0, 499}, {-2.0, 499}, {8.0, 3999},
 };
 
 // ---- CLAP ----
@@ -188,6 +235,48 @@ TEST_F(ClapEditor, TheHostScaleIsAnsweredFalseAndScalesTheSize) {
     ASSERT_TRUE(gui_->get_size(p, &w, &h));
     EXPECT_EQ(w, 999u);
     EXPECT_EQ(h, 999u);
+    gui_->destroy(p);
+}
+
+TEST_F(ClapEditor, AtHostScales2And1Point5TheFrameFillsTheScaledWindow) {
+    const clap::Plugin* p = inst_->plugin();
+    use_screen_parent();
+    for (const double s : {2.0, 1.5}) {
+        ASSERT_TRUE(gui_->create(p, "x11", false));
+        EXPECT_FALSE(gui_->set_scale(p, s));
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui_->get_size(p, &w, &h));
+        EXPECT_EQ(w, uint32_t(500 * s) - 1);
+        EXPECT_EQ(h, uint32_t(500 * s) - 1);
+        ASSERT_TRUE(attach());
+        expect_scaled_frame(float(s));
+        gui_->destroy(p);
+    }
+}
+
+TEST_F(ClapEditor, AbsurdHostScalesAreIgnoredOrBoundedAndTheEditorStillOpens) {
+    for (const AbsurdScale& c : kAbsurdScales) {
+        ClapInstance inst(*lib_, "zorvik.pemrix");
+        ASSERT_TRUE(inst.ok());
+        const auto* gui = inst.ext<clap::PluginGui>(clap::kExtGui);
+        ASSERT_TRUE(gui->create(inst.plugin(), "x11", false));
+        EXPECT_FALSE(gui->set_scale(inst.plugin(), c.scale)) << c.scale;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui->get_size(inst.plugin(), &w, &h));
+        EXPECT_EQ(w, c.answer) << c.scale;
+        EXPECT_EQ(h, c.answer) << c.scale;
+        gui->destroy(inst.plugin());
+    }
+    // Opened at the largest, the window has the size it answered and draws.
+    const clap::Plugin* p = inst_->plugin();
+    use_screen_parent();
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    gui_->set_scale(p, 66.0);
+    ASSERT_TRUE(attach());
+    expect_scaled_frame(8.0f);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));
+    EXPECT_EQ(w, 3999u);
     gui_->destroy(p);
 }
 
@@ -303,10 +392,7 @@ protected:
     // A view in its frame, attached to the parent.
     vst3::IPlugView* open_view() {
         vst3::IPlugView* view = inst_->controller->createView("editor");
-        if (!view) return nullptr;
-        EXPECT_EQ(view->setFrame(&frame_), vst3::kResultOk);
-        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
-                  vst3::kResultOk);
+        if (view) attach(view);
         return view;
     }
     void close_view(vst3::IPlugView* view) {
@@ -336,6 +422,27 @@ protected:
         return e[e.size() - 2].second.second;
     }
 
+    // The host's content scale notice, through the interface a host asks the view for.
+    static vst3::tresult set_content_scale(vst3::IPlugView* view, float factor) {
+        void* scale = nullptr;
+        if (view->queryInterface(tuid(vst3::kIPlugViewContentScaleSupportIid), &scale) != vst3::kResultOk || !scale)
+            return vst3::kNoInterface;
+        auto* support = static_cast<vst3::IPlugViewContentScaleSupport*>(scale);
+        const vst3::tresult result = support->setContentScaleFactor(factor);
+        support->release();
+        return result;
+    }
+    static std::pair<int32_t, int32_t> size_of(vst3::IPlugView* view) {
+        vst3::ViewRect rect{-1, -1, -1, -1};
+        EXPECT_EQ(view->getSize(&rect), vst3::kResultOk);
+        return {rect.right - rect.left, rect.bottom - rect.top};
+    }
+    void attach(vst3::IPlugView* view) {
+        EXPECT_EQ(view->setFrame(&frame_), vst3::kResultOk);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
+                  vst3::kResultOk);
+    }
+
     static Vst3Library* lib_;
     std::unique_ptr<Vst3Instance> inst_;
     ComponentHandler handler_;
@@ -350,11 +457,9 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
     EXPECT_EQ(rect.right - rect.left, 499);
     EXPECT_EQ(rect.bottom - rect.top, 499);
-    void* scale = nullptr;
-    ASSERT_EQ(view->queryInterface(tuid(vst3::kIPlugViewContentScaleSupportIid), &scale), vst3::kResultOk);
     // The factor is taken, but the editor does not claim to scale by it.
-    EXPECT_EQ(static_cast<vst3::IPlugViewContentScaleSupport*>(scale)->setContentScaleFactor(1.0f), vst3::kResultFalse);
-    view->release();
+    EXPECT_EQ(set_content_scale(view, 1.0f), vst3::kResultFalse);
+    EXPECT_EQ(view->release(), 0u);
 
     view = open_view();
     ASSERT_NE(view, nullptr);
@@ -379,6 +484,41 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     close_view(view);
     EXPECT_TRUE(desk_.children(parent_).empty());
     EXPECT_NEAR(check_gesture(before), 0.85, 1e-6);
+}
+
+TEST_F(Vst3Editor, AtContentScales2And1Point5TheFrameFillsTheScaledWindow) {
+    use_screen_parent();
+    for (const float s : {2.0f, 1.5f}) {
+        vst3::IPlugView* view = inst_->controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(set_content_scale(view, s), vst3::kResultFalse);
+        const int32_t side = int32_t(500 * s) - 1;
+        EXPECT_EQ(size_of(view), (std::pair{side, side}));
+        attach(view);
+        expect_scaled_frame(s);
+        close_view(view);
+    }
+}
+
+TEST_F(Vst3Editor, AbsurdContentScalesAreIgnoredOrBoundedAndTheViewStillOpens) {
+    for (const AbsurdScale& c : kAbsurdScales) {
+        Vst3Instance inst(*lib_);
+        ASSERT_TRUE(inst.ok());
+        vst3::IPlugView* view = inst.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(set_content_scale(view, float(c.scale)), vst3::kResultFalse) << c.scale;
+        EXPECT_EQ(size_of(view), (std::pair{int32_t(c.answer), int32_t(c.answer)})) << c.scale;
+        EXPECT_EQ(view->release(), 0u);
+    }
+    // Opened at the largest, the window has the size it answered and draws.
+    use_screen_parent();
+    vst3::IPlugView* view = inst_->controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    set_content_scale(view, 66.0f);
+    attach(view);
+    expect_scaled_frame(8.0f);
+    EXPECT_EQ(size_of(view), (std::pair{3999, 3999}));
+    close_view(view);
 }
 
 TEST_F(Vst3Editor, FiftyAttachesAndRemovalsLeaveNothingBehind) {
