@@ -27,6 +27,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
+# PEMRIX_SANITIZE (for example "address,undefined" or "thread") builds an
+# instrumented copy for the tests only: no benchmarks, nothing installed.
+if [ -n "${PEMRIX_SANITIZE:-}" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPEMRIX_SANITIZE="$PEMRIX_SANITIZE" -DPEMRIX_BENCH=OFF
+  cmake --build "$BUILD_DIR"
+  exit 0
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR"
 cmake --build "$BUILD_DIR" --target install-user

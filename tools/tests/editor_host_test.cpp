@@ -97,13 +97,13 @@ protected:
     // each, no window or X connection is left, and after all no thread or descriptor.
     void expect_fifty_cycles_leave_nothing(const std::function<bool()>& cycle) {
         ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
-        const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+        const size_t threads_before = threads(), fds = entries("/proc/self/fd");
         for (int i = 0; i < 50; ++i) {
             ASSERT_TRUE(cycle()) << i;
             ASSERT_TRUE(desk_.children(parent_).empty()) << i;
             ASSERT_EQ(desk_.own_connections(), 1) << i;
         }
-        EXPECT_EQ(entries("/proc/self/task"), threads);
+        EXPECT_EQ(threads(), threads_before);
         EXPECT_EQ(entries("/proc/self/fd"), fds);
     }
 
@@ -344,7 +344,7 @@ TEST_F(ClapEditor, AParentThatIsGoneFailsTheCallAndTheHostCarriesOn) {
 TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
     if (!std::getenv("MESA_GL_VERSION_OVERRIDE")) GTEST_SKIP() << "needs an old GL forced";
     const clap::Plugin* p = inst_->plugin();
-    const size_t threads = entries("/proc/self/task");
+    const size_t threads_before = threads();
     ASSERT_TRUE(gui_->create(p, "x11", false));
     EXPECT_FALSE(attach());
     EXPECT_TRUE(desk_.children(parent_).empty());
@@ -352,7 +352,7 @@ TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
     ASSERT_TRUE(gui_->get_size(p, &w, &h));  // measured again: no window counts as open
     EXPECT_EQ(w, 499u);
     gui_->destroy(p);
-    EXPECT_EQ(entries("/proc/self/task"), threads);
+    EXPECT_EQ(threads(), threads_before);
 
     vst3::IPlugView* view = nullptr;
     {

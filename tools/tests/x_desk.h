@@ -44,6 +44,7 @@ private:
 };
 
 using testsupport::entries;
+using testsupport::threads;
 using testsupport::eventually;
 
 }  // namespace testhost

@@ -122,7 +122,7 @@ TEST(EditorSize, HostScalesAreBoundedAndMeaninglessOnesIgnored) {
 
 // ---- a real window ----
 
-using testsupport::entries;
+using testsupport::threads;
 using testsupport::eventually;
 
 // What one frame saw through the context.
@@ -389,7 +389,7 @@ TEST_F(EditorWindow, ReopeningStartsFromTheStoredSizeWithANewFrameFunction) {
 }
 
 TEST_F(EditorWindow, CloseDoesNotWaitForeverOnAStalledFrame) {
-    const size_t threads = entries("/proc/self/task");
+    const size_t threads_before = threads();
     EditorImpl e = editor();
     auto closer = open(e);
     ASSERT_NE(closer, nullptr);
@@ -407,7 +407,7 @@ TEST_F(EditorWindow, CloseDoesNotWaitForeverOnAStalledFrame) {
     }
     // The thread left behind closes its window and ends once the frame is over.
     EXPECT_TRUE(eventually([&] { return children().empty(); }));
-    EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads; }));
+    EXPECT_TRUE(eventually([&] { return threads() == threads_before; }));
 }
 
 TEST_F(EditorWindow, AParentThatIsNoWindowFailsTheOpen) {
