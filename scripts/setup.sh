@@ -37,7 +37,9 @@ fi
 if [ -n "${PEMRIX_SANITIZE:-}" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPEMRIX_SANITIZE="$PEMRIX_SANITIZE" -DPEMRIX_BENCH=OFF "${LAUNCHER[@]}"
-  cmake --build "$BUILD_DIR"
+  # PEMRIX_TARGETS: build only these targets (default: all).
+  # shellcheck disable=SC2086
+  cmake --build "$BUILD_DIR" ${PEMRIX_TARGETS:+--target $PEMRIX_TARGETS}
   exit 0
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}"

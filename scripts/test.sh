@@ -34,7 +34,11 @@ case "$SANITIZE" in
     export PEMRIX_SANITIZE=thread
     BUILD_DIR=${BUILD_DIR:-build-tsan}
     export TSAN_OPTIONS="suppressions=$SUPP/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
-    SELECT=(-LE real_host)
+    # Only the tests that cross threads (label "threads"), and only what they
+    # need is built: the whole suite twice more would not fit CI's time.
+    export PEMRIX_TARGETS="core_tests crash_tests triple_tsan_test simd_tests window_test wrapper_tests host_tests
+      editor_host_tests widget_host_tests clap_host vst3_host pemrix"
+    SELECT=(-L threads -LE real_host)
     ;;
   *) echo "unknown sanitizer '$SANITIZE' (asan or tsan)" >&2; exit 2 ;;
 esac
