@@ -7,6 +7,9 @@ target_compile_options(pemrix_options INTERFACE
 if(PEMRIX_SANITIZE)
   target_compile_options(pemrix_options INTERFACE -fsanitize=${PEMRIX_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(pemrix_options INTERFACE -fsanitize=${PEMRIX_SANITIZE})
+  # Instrumented, the flattened dispatch variants of the engine take GCC
+  # minutes to most of an hour per file.
+  target_compile_definitions(pemrix_options INTERFACE ZORVIK_SIMD_NO_FLATTEN)
 endif()
 
 # pemrix_test(NAME SOURCES... LIBS ... [LABELS ...] [LOCKS ...]): one GoogleTest program registered

@@ -27,6 +27,21 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A compiler cache, where there is one, keeps the three builds of .ci/run short.
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# PEMRIX_SANITIZE (for example "address,undefined" or "thread") builds an
+# instrumented copy for the tests only: no benchmarks, nothing installed.
+if [ -n "${PEMRIX_SANITIZE:-}" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPEMRIX_SANITIZE="$PEMRIX_SANITIZE" -DPEMRIX_BENCH=OFF "${LAUNCHER[@]}"
+  # PEMRIX_TARGETS: build only these targets (default: all).
+  # shellcheck disable=SC2086
+  cmake --build "$BUILD_DIR" ${PEMRIX_TARGETS:+--target $PEMRIX_TARGETS}
+  exit 0
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}"
 cmake --build "$BUILD_DIR"
 cmake --build "$BUILD_DIR" --target install-user

@@ -1,8 +1,47 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs and builds first (scripts/setup.sh is
 # idempotent), then runs every CTest test, with an X server for the window tests.
+#   scripts/test.sh [--sanitize asan|tsan] [ctest arguments...]
+# --sanitize asan builds into build-asan with AddressSanitizer and
+# UndefinedBehaviorSanitizer, --sanitize tsan into build-tsan with
+# ThreadSanitizer, and runs the suite there (see README.md for what each runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+SANITIZE=""
+if [ "${1:-}" = "--sanitize" ]; then
+  SANITIZE=${2:?"--sanitize needs asan or tsan"}
+  shift 2
+elif [[ "${1:-}" == --sanitize=* ]]; then
+  SANITIZE=${1#--sanitize=}
+  shift
+fi
+SELECT=()
+SUPP="$PWD/scripts/sanitizers"
+case "$SANITIZE" in
+  "") ;;
+  asan)
+    export PEMRIX_SANITIZE=address,undefined
+    BUILD_DIR=${BUILD_DIR:-build-asan}
+    export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1
+    export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    # Real hosts are not built with the sanitizer runtime, which must be the
+    # first library of a process: they cannot load an instrumented plug-in.
+    SELECT=(-LE real_host)
+    ;;
+  tsan)
+    export PEMRIX_SANITIZE=thread
+    BUILD_DIR=${BUILD_DIR:-build-tsan}
+    export TSAN_OPTIONS="suppressions=$SUPP/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    # Only the tests that cross threads (label "threads"), and only what they
+    # need is built: the whole suite twice more would not fit CI's time.
+    export PEMRIX_TARGETS="core_tests crash_tests triple_tsan_test simd_tests window_test wrapper_tests host_tests
+      editor_host_tests widget_host_tests clap_host vst3_host pemrix"
+    SELECT=(-L threads -LE real_host)
+    ;;
+  *) echo "unknown sanitizer '$SANITIZE' (asan or tsan)" >&2; exit 2 ;;
+esac
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 
@@ -25,4 +64,4 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "${SELECT[@]}" "$@"

@@ -215,7 +215,9 @@ void GlData::upload_and_draw(const GlBindings& gl, GlStatistics& statistics) {
   std::size_t i = 0;
   while (i < quads.size()) {
     gl.glBindBuffer(GL_TEXTURE_BUFFER, stream.buffer);
-    if (stream.wrap) {
+    // A frame that ended exactly at the end leaves nothing to map: a
+    // zero-length range, which drivers refuse.
+    if (stream.wrap || stream.position >= capacity) {
       stream.wrap = false;
       stream.position = 0;
     }

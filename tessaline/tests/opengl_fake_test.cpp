@@ -85,7 +85,8 @@ void APIENTRY BufferData(GLenum, GLsizeiptr size, const void*, GLenum) {
   fake.buffer.assign(static_cast<std::size_t>(size) / 16, Texel{});
 }
 void* APIENTRY MapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GLbitfield) {
-  if (fake.map_fails) return nullptr;
+  // Mesa refuses an empty range (GL_INVALID_VALUE) and maps nothing.
+  if (fake.map_fails || length <= 0) return nullptr;
   fake.maps.emplace_back(offset, length);
   return reinterpret_cast<char*>(fake.buffer.data()) + offset;
 }
@@ -403,6 +404,25 @@ TEST_F(FakeGl, BatchesWrapTheStreamBuffer) {
   EXPECT_EQ(fake.uniforms, (std::vector<std::pair<GLint, GLint>>{{10, 2}, {11, 0}}));
   EXPECT_EQ(s.draw_calls, 1u);
   EXPECT_EQ(s.buffer_free, 13u);
+}
+
+TEST_F(FakeGl, FrameFillingTheBufferExactlyWrapsBeforeTheNextMap) {
+  // 5 quads of 3 texels fill 15 texels to the last one; a steady frame of
+  // that size reaches the end again every frame.
+  OpenGl gl = make(15);
+  auto frame = [](OpenGl& r) {
+    r.register_<testing::Wide>();
+    for (int q = 0; q < 5; ++q) r.draw(wide(static_cast<std::uint8_t>(q)), Bounds{0, 0, 1, 1});
+  };
+  for (int f = 0; f < 3; ++f) {
+    const GlStatistics s = gl.render(10, 10, frame);
+    EXPECT_EQ(s.quads, 5u);
+    EXPECT_EQ(s.draw_calls, 1u);
+    EXPECT_EQ(s.buffer_free, 0u);
+    EXPECT_EQ(gl.data().stream.position, 15u);
+  }
+  EXPECT_EQ(fake.maps, (std::vector<std::pair<GLintptr, GLsizeiptr>>(3, {0, 15 * 16})));
+  EXPECT_EQ(fake.draws, (std::vector<GLsizei>(3, 30)));
 }
 
 TEST_F(FakeGl, QuadLargerThanTheBufferIsDropped) {

@@ -97,18 +97,72 @@ protected:
     // each, no window or X connection is left, and after all no thread or descriptor.
     void expect_fifty_cycles_leave_nothing(const std::function<bool()>& cycle) {
         ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
-        const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+        const size_t threads_before = threads(), fds = entries("/proc/self/fd");
         for (int i = 0; i < 50; ++i) {
             ASSERT_TRUE(cycle()) << i;
             ASSERT_TRUE(desk_.children(parent_).empty()) << i;
             ASSERT_EQ(desk_.own_connections(), 1) << i;
         }
-        EXPECT_EQ(entries("/proc/self/task"), threads);
+        EXPECT_EQ(threads(), threads_before);
         EXPECT_EQ(entries("/proc/self/fd"), fds);
     }
 
+    // A parent over the whole screen, so a scaled editor is all on it, with
+    // the pointer at its far corner, away from what the checks read.
+    void use_screen_parent() {
+        desk_.destroy(parent_);
+        parent_ = desk_.make_parent(0, 0, kScreenW, kScreenH);
+        desk_.move(kScreenW - 1, kScreenH - 1);
+    }
+
+    // The editor's window at host scale `s`: its size and, read back from the
+    // screen, the frame's content at its UI positions times s, not black: the
+    // background at the top left and the product name's light ink.
+    void expect_scaled_frame(float s) {
+        const std::pair<int, int> size{int(460.0f * s), int(470.0f * s)};
+        uint64_t child = 0;
+        const auto at = [&](float x_ui, float y_ui) -> std::optional<uint32_t> {
+            const int x = int(x_ui * s), y = int(y_ui * s);
+            return x < kScreenW && y < kScreenH ? desk_.pixel(child, x, y) : std::nullopt;
+        };
+        // The first frame may still be drawn at the size the window opened with.
+        ASSERT_TRUE(eventually([&] {
+            const auto kids = desk_.children(parent_);
+            if (kids.size() != 1) return false;
+            child = kids[0];
+            return desk_.size_of(child) == size && at(10, 10) == kBackground;
+        })) << "scale " << s << ": size " << testing::PrintToString(desk_.size_of(child)) << ", background "
+            << testing::PrintToString(at(10, 10));
+        // "pemrix" spans about 30..150 by 42..66 units; every channel of its ink is light.
+        int ink = 0, seen = 0;
+        for (float y = 42; y < 66; y += 2)
+            for (float x = 30; x < 150; x += 2)
+                if (const auto p = at(x, y)) {
+                    ++seen;
+                    ink += ((*p >> 16) & 0xff) > 0x80 && ((*p >> 8) & 0xff) > 0x80 && (*p & 0xff) > 0x80;
+                }
+        ASSERT_GT(seen, 0) << s;
+        EXPECT_GT(ink, seen / 6) << "scale " << s << ": the name's ink";
+        if (size.first <= kScreenW && size.second <= kScreenH)
+            EXPECT_EQ(at(230, 250), kBackground) << s;  // open canvas between the name and the curve
+    }
+
+    static constexpr int kScreenW = 1280, kScreenH = 1024;
     XDesk desk_;
     uint64_t parent_ = 0;
+};
+
+// Scale factors a host may send, and the size answer each leads to: a factor
+// that means nothing (not finite, not positive) is ignored, so the editor stays
+// at 460 x 470; a huge one is held at 8, the largest the editor takes
+// (460 x 8 = 3680 by 470 x 8 = 3760, answered one less).
+struct AbsurdScale {
+    double scale;
+    uint32_t width, height;
+};
+const AbsurdScale kAbsurdScales[] = {
+    {66.0, 3679, 3759}, {1e30, 3679, 3759}, {HUGE_VAL, 459, 469}, {NAN, 459, 469},
+    {0.0, 459, 469},   {-2.0, 459, 469}, {8.0, 3679, 3759},
 };
 
 // ---- CLAP ----
@@ -189,6 +243,49 @@ TEST_F(ClapEditor, TheHostScaleIsAnsweredFalseAndScalesTheSize) {
     gui_->destroy(p);
 }
 
+TEST_F(ClapEditor, AtHostScales2And1Point5TheFrameFillsTheScaledWindow) {
+    const clap::Plugin* p = inst_->plugin();
+    use_screen_parent();
+    for (const double s : {2.0, 1.5}) {
+        ASSERT_TRUE(gui_->create(p, "x11", false));
+        EXPECT_FALSE(gui_->set_scale(p, s));
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui_->get_size(p, &w, &h));
+        EXPECT_EQ(w, uint32_t(460 * s) - 1);
+        EXPECT_EQ(h, uint32_t(470 * s) - 1);
+        ASSERT_TRUE(attach());
+        expect_scaled_frame(float(s));
+        gui_->destroy(p);
+    }
+}
+
+TEST_F(ClapEditor, AbsurdHostScalesAreIgnoredOrBoundedAndTheEditorStillOpens) {
+    for (const AbsurdScale& c : kAbsurdScales) {
+        ClapInstance inst(*lib_, "zorvik.pemrix");
+        ASSERT_TRUE(inst.ok());
+        const auto* gui = inst.ext<clap::PluginGui>(clap::kExtGui);
+        ASSERT_TRUE(gui->create(inst.plugin(), "x11", false));
+        EXPECT_FALSE(gui->set_scale(inst.plugin(), c.scale)) << c.scale;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui->get_size(inst.plugin(), &w, &h));
+        EXPECT_EQ(w, c.width) << c.scale;
+        EXPECT_EQ(h, c.height) << c.scale;
+        gui->destroy(inst.plugin());
+    }
+    // Opened at the largest, the window has the size it answered and draws.
+    const clap::Plugin* p = inst_->plugin();
+    use_screen_parent();
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    gui_->set_scale(p, 66.0);
+    ASSERT_TRUE(attach());
+    expect_scaled_frame(8.0f);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));
+    EXPECT_EQ(w, 3679u);
+    EXPECT_EQ(h, 3759u);
+    gui_->destroy(p);
+}
+
 TEST_F(ClapEditor, DragsAndDoubleClicksReachTheHostAsGesturesThroughTheMainThreadsFlush) {
     const clap::Plugin* p = inst_->plugin();
     ASSERT_TRUE(open_drawn());
@@ -257,7 +354,7 @@ TEST_F(ClapEditor, AParentThatIsGoneFailsTheCallAndTheHostCarriesOn) {
 TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
     if (!std::getenv("MESA_GL_VERSION_OVERRIDE")) GTEST_SKIP() << "needs an old GL forced";
     const clap::Plugin* p = inst_->plugin();
-    const size_t threads = entries("/proc/self/task");
+    const size_t threads_before = threads();
     ASSERT_TRUE(gui_->create(p, "x11", false));
     EXPECT_FALSE(attach());
     EXPECT_TRUE(desk_.children(parent_).empty());
@@ -265,7 +362,7 @@ TEST_F(ClapEditor, AnOldGlFailsTheOpenAndTheHostCarriesOn) {
     ASSERT_TRUE(gui_->get_size(p, &w, &h));  // measured again: no window counts as open
     EXPECT_EQ(w, 459u);
     gui_->destroy(p);
-    EXPECT_EQ(entries("/proc/self/task"), threads);
+    EXPECT_EQ(threads(), threads_before);
 
     vst3::IPlugView* view = nullptr;
     {
@@ -305,10 +402,7 @@ protected:
     // A view in its frame, attached to the parent.
     vst3::IPlugView* open_view() {
         vst3::IPlugView* view = inst_->controller->createView("editor");
-        if (!view) return nullptr;
-        EXPECT_EQ(view->setFrame(&frame_), vst3::kResultOk);
-        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
-                  vst3::kResultOk);
+        if (view) attach(view);
         return view;
     }
     void close_view(vst3::IPlugView* view) {
@@ -338,6 +432,27 @@ protected:
         return e[e.size() - 2].second.second;
     }
 
+    // The host's content scale notice, through the interface a host asks the view for.
+    static vst3::tresult set_content_scale(vst3::IPlugView* view, float factor) {
+        void* scale = nullptr;
+        if (view->queryInterface(tuid(published::IPlugViewContentScaleSupport), &scale) != vst3::kResultOk || !scale)
+            return vst3::kNoInterface;
+        auto* support = static_cast<vst3::IPlugViewContentScaleSupport*>(scale);
+        const vst3::tresult result = support->setContentScaleFactor(factor);
+        support->release();
+        return result;
+    }
+    static std::pair<int32_t, int32_t> size_of(vst3::IPlugView* view) {
+        vst3::ViewRect rect{-1, -1, -1, -1};
+        EXPECT_EQ(view->getSize(&rect), vst3::kResultOk);
+        return {rect.right - rect.left, rect.bottom - rect.top};
+    }
+    void attach(vst3::IPlugView* view) {
+        EXPECT_EQ(view->setFrame(&frame_), vst3::kResultOk);
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(parent_)), vst3::kPlatformTypeX11),
+                  vst3::kResultOk);
+    }
+
     static Vst3Library* lib_;
     std::unique_ptr<Vst3Instance> inst_;
     ComponentHandler handler_;
@@ -352,11 +467,9 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
     EXPECT_EQ(rect.right - rect.left, 459);
     EXPECT_EQ(rect.bottom - rect.top, 469);
-    void* scale = nullptr;
-    ASSERT_EQ(view->queryInterface(tuid(published::IPlugViewContentScaleSupport), &scale), vst3::kResultOk);
     // The factor is taken, but the editor does not claim to scale by it.
-    EXPECT_EQ(static_cast<vst3::IPlugViewContentScaleSupport*>(scale)->setContentScaleFactor(1.0f), vst3::kResultFalse);
-    view->release();
+    EXPECT_EQ(set_content_scale(view, 1.0f), vst3::kResultFalse);
+    EXPECT_EQ(view->release(), 0u);
 
     view = open_view();
     ASSERT_NE(view, nullptr);
@@ -380,6 +493,40 @@ TEST_F(Vst3Editor, AttachesAtItsSizeDrawsAndSendsEditsOnTheRunLoop) {
     close_view(view);
     EXPECT_TRUE(desk_.children(parent_).empty());
     EXPECT_NEAR(check_gesture(before), 0.7, 1e-6);
+}
+
+TEST_F(Vst3Editor, AtContentScales2And1Point5TheFrameFillsTheScaledWindow) {
+    use_screen_parent();
+    for (const float s : {2.0f, 1.5f}) {
+        vst3::IPlugView* view = inst_->controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(set_content_scale(view, s), vst3::kResultFalse);
+        EXPECT_EQ(size_of(view), (std::pair{int32_t(460 * s) - 1, int32_t(470 * s) - 1}));
+        attach(view);
+        expect_scaled_frame(s);
+        close_view(view);
+    }
+}
+
+TEST_F(Vst3Editor, AbsurdContentScalesAreIgnoredOrBoundedAndTheViewStillOpens) {
+    for (const AbsurdScale& c : kAbsurdScales) {
+        Vst3Instance inst(*lib_);
+        ASSERT_TRUE(inst.ok());
+        vst3::IPlugView* view = inst.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(set_content_scale(view, float(c.scale)), vst3::kResultFalse) << c.scale;
+        EXPECT_EQ(size_of(view), (std::pair{int32_t(c.width), int32_t(c.height)})) << c.scale;
+        EXPECT_EQ(view->release(), 0u);
+    }
+    // Opened at the largest, the window has the size it answered and draws.
+    use_screen_parent();
+    vst3::IPlugView* view = inst_->controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    set_content_scale(view, 66.0f);
+    attach(view);
+    expect_scaled_frame(8.0f);
+    EXPECT_EQ(size_of(view), (std::pair{3679, 3759}));
+    close_view(view);
 }
 
 TEST_F(Vst3Editor, FiftyAttachesAndRemovalsLeaveNothingBehind) {

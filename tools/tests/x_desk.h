@@ -57,6 +57,7 @@ private:
 };
 
 using testsupport::entries;
+using testsupport::threads;
 using testsupport::eventually;
 
 }  // namespace testhost

@@ -46,6 +46,9 @@ TEST(EditorSize, MeasuresTheUiAndAnswersOneLessThanTheStoredSize) {
         {"scaled and zoomed", 2.0f, 1.5f, 460.0f, 470.0f, 1380.0f, 1410.0f, 1379, 1409},
         {"fractions floor", 1.0f, 0.0f, 300.7f, 200.2f, 300.0f, 200.0f, 299, 199},
         {"NaN size", 1.0f, 0.0f, none, 10.0f, 1.0f, 10.0f, 0, 9},
+        // No side beyond the 16384 pixels GL drivers draw.
+        {"beyond the largest window", 8.0f, 4.0f, 1e6f, 600.0f, 16384.0f, 16384.0f, 16383, 16383},
+        {"infinite size", 1.0f, 0.0f, INFINITY, 20.0f, 16384.0f, 20.0f, 16383, 19},
     };
     for (const Case& c : cases) {
         EditorState state = EditorState::create();
@@ -91,9 +94,35 @@ TEST(EditorSize, TheHostScaleIsStoredAndAnsweredFalse) {
     EXPECT_EQ(state.scale(), 2.0f);
 }
 
+TEST(EditorSize, HostScalesAreBoundedAndMeaninglessOnesIgnored) {
+    struct Case {
+        float factor;
+        float kept;  // after a first factor of 2
+    };
+    const Case cases[] = {
+        {66.0f, 8.0f}, {1e30f, 8.0f}, {8.0f, 8.0f}, {1.5f, 1.5f}, {0.25f, 0.25f}, {0.01f, 0.25f},
+        {std::nanf(""), 2.0f}, {INFINITY, 2.0f}, {-INFINITY, 2.0f}, {0.0f, 2.0f}, {-3.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        EditorState state = EditorState::create();
+        EditorImpl editor = state.open([] { return FrameFn([] { ctx::set_size(100.0f, 50.0f); }); });
+        EXPECT_FALSE(editor.set_scale_factor(2.0f));
+        EXPECT_FALSE(editor.set_scale_factor(c.factor));
+        EXPECT_EQ(state.scale(), c.kept) << c.factor;
+        const auto [w, h] = editor.size();
+        EXPECT_EQ(w, uint32_t(100.0f * c.kept) - 1) << c.factor;
+        EXPECT_EQ(h, uint32_t(50.0f * c.kept) - 1) << c.factor;
+
+        // The window system's factor is held to the same range.
+        EditorState fresh = EditorState::create();
+        fresh.offer_window_scale(c.factor);
+        EXPECT_EQ(fresh.scale(), c.kept == 2.0f ? 1.0f : c.kept) << c.factor;
+    }
+}
+
 // ---- a real window ----
 
-using testsupport::entries;
+using testsupport::threads;
 using testsupport::eventually;
 
 // What one frame saw through the context.
@@ -360,7 +389,7 @@ TEST_F(EditorWindow, ReopeningStartsFromTheStoredSizeWithANewFrameFunction) {
 }
 
 TEST_F(EditorWindow, CloseDoesNotWaitForeverOnAStalledFrame) {
-    const size_t threads = entries("/proc/self/task");
+    const size_t threads_before = threads();
     EditorImpl e = editor();
     auto closer = open(e);
     ASSERT_NE(closer, nullptr);
@@ -378,7 +407,7 @@ TEST_F(EditorWindow, CloseDoesNotWaitForeverOnAStalledFrame) {
     }
     // The thread left behind closes its window and ends once the frame is over.
     EXPECT_TRUE(eventually([&] { return children().empty(); }));
-    EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads; }));
+    EXPECT_TRUE(eventually([&] { return threads() == threads_before; }));
 }
 
 TEST_F(EditorWindow, AParentThatIsNoWindowFailsTheOpen) {

@@ -14,16 +14,18 @@ namespace {
 enum class Shape { Sine, Saw, Square };
 
 struct Gestures : ::testing::Test {
-    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
-    EditorState state = EditorState::create();
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>(host, state);
-    ctx::State live{ctx::Live{engine.get(), nullptr}};
-
+    // The parameters outlive the engine: its destructor ends the gestures
+    // still open on them.
     framework::FloatParam a{"A", 0.0f, FloatRange::linear(0.0f, 10.0f), {}};
     framework::FloatParam b{"B", 0.0f, FloatRange::linear(0.0f, 1.0f), {}};
     framework::BoolParam on{"On", false};
     framework::IntParam count{"Count", 0, {0, 4}, {}};
     framework::EnumParam<Shape> shape{"Shape", Shape::Sine, {"Sine", "Saw", "Square"}};
+
+    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+    EditorState state = EditorState::create();
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>(host, state);
+    ctx::State live{ctx::Live{engine.get(), nullptr}};
 
     // One frame: f runs with the context installed, then the frame ends.
     template <class F>

@@ -25,6 +25,7 @@
 
 namespace zw = zorvik::window;
 using testsupport::entries;
+using testsupport::threads;
 using testsupport::eventually;
 using namespace std::chrono_literals;
 
@@ -521,7 +522,7 @@ TEST_F(WindowTest, WindowsThatCannotBeHadFailWithAReason) {
         {"GL too old", parent_, too_new, false, "OpenGL 9.9 core context"},
         {"no handler", parent_, {}, true, "handler could not be built"},
     };
-    const size_t threads = entries("/proc/self/task");
+    const size_t threads_before = threads();
     for (const Case& c : cases) {
         auto record = std::make_shared<Record>();
         zw::BuildHandler build = c.null_handler ? zw::BuildHandler([](zw::Window&) {
@@ -533,7 +534,7 @@ TEST_F(WindowTest, WindowsThatCannotBeHadFailWithAReason) {
         EXPECT_NE(window.error().find(c.message), std::string::npos) << c.what << ": " << window.error();
         EXPECT_EQ(record->frames, 0) << c.what;
         EXPECT_TRUE(children(parent_).empty()) << c.what;
-        EXPECT_EQ(entries("/proc/self/task"), threads) << c.what;
+        EXPECT_EQ(threads(), threads_before) << c.what;
     }
 }
 
@@ -558,7 +559,7 @@ TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
         return true;
     };
     ASSERT_TRUE(cycle());  // the GL driver's one-time set-up happens here
-    const size_t threads = entries("/proc/self/task"), fds = entries("/proc/self/fd");
+    const size_t threads_before = threads(), fds = entries("/proc/self/fd");
     const XErrorHandler handler = XSetErrorHandler(nullptr);
     XSetErrorHandler(handler);
 
@@ -568,7 +569,7 @@ TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
         // The window's connection is closed, and with it all it held on the server.
         ASSERT_EQ(own_connections(), 1) << i;
     }
-    EXPECT_EQ(entries("/proc/self/task"), threads);
+    EXPECT_EQ(threads(), threads_before);
     EXPECT_EQ(entries("/proc/self/fd"), fds);
     // The X error handlers are the process's own again.
     const XErrorHandler after = XSetErrorHandler(nullptr);
@@ -577,7 +578,7 @@ TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
 }
 
 TEST_F(WindowTest, CloseGivesUpOnAWindowThreadThatDoesNotStop) {
-    const size_t threads = entries("/proc/self/task");
+    const size_t threads_before = threads();
     auto record = std::make_shared<Record>();
     auto window = open_running(record);
     ASSERT_TRUE(window.has_value()) << window.error();
@@ -599,7 +600,7 @@ TEST_F(WindowTest, CloseGivesUpOnAWindowThreadThatDoesNotStop) {
     EXPECT_TRUE(record->wait([](Record& r) { return r.destroyed; }));
     // Polled: no callback announces these.
     EXPECT_TRUE(eventually([&] { return children(parent_).empty(); }, kPatience));
-    EXPECT_TRUE(eventually([&] { return entries("/proc/self/task") == threads; }, kPatience));
+    EXPECT_TRUE(eventually([&] { return threads() == threads_before; }, kPatience));
 }
 
 }  // namespace

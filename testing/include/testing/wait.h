@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-// Entries of a /proc folder: threads of /proc/self/task, descriptors of /proc/self/fd.
+// Entries of a /proc folder, such as the descriptors of /proc/self/fd.
 inline size_t entries(const char* dir) {
     size_t n = 0;
     if (DIR* d = opendir(dir)) {
@@ -17,6 +17,18 @@ inline size_t entries(const char* dir) {
         closedir(d);
     }
     return n;
+}
+
+// Threads of this process. ThreadSanitizer starts a thread of its own at the
+// program's first thread creation; one thread started and joined before the
+// first count makes it part of every count.
+inline size_t threads() {
+    static const bool warm = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warm;
+    return entries("/proc/self/task");
 }
 
 // Polls pred until it holds (true) or limit has passed (false).

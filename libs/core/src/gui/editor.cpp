@@ -193,7 +193,9 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
     // window then closes by itself, so the frame is skipped, not fatal.
     if (!window.make_current()) return;
 
-    const float k = engine_.window_scale * engine_.host_scale;
+    // The window size already holds the host scale (target_window_size):
+    // only the window's own backing scale turns it into pixels.
+    const float k = engine_.window_scale;
     const uint32_t width = to_u32(std::ceil(engine_.window_size.x * k));
     const uint32_t height = to_u32(std::ceil(engine_.window_size.y * k));
     if (!engine_.renderer) {

@@ -43,7 +43,7 @@ std::optional<Action> key_action(Key k) {
 
 float window_axis(float v) {
     const float f = std::floor(v);
-    return f >= 1.0f ? f : 1.0f;
+    return f >= 1.0f ? std::fmin(f, window_side_max) : 1.0f;
 }
 
 float clamp_user_scale(float v) {

@@ -43,6 +43,15 @@ Features probe();
 // index_for(probe()).
 intptr_t detect();
 
+// Each variant inlines the whole call tree of its body. A sanitizer build
+// (ZORVIK_SIMD_NO_FLATTEN) keeps the calls: instrumented, the flattened engine
+// takes GCC most of an hour to compile, and the variants still compute the same.
+#ifdef ZORVIK_SIMD_NO_FLATTEN
+#define ZORVIK_SIMD_FLATTEN
+#else
+#define ZORVIK_SIMD_FLATTEN gnu::flatten,
+#endif
+
 namespace detail {
 // The chosen index; -1 until the first dispatch anywhere in the process.
 // Relaxed: concurrent first probes store the same value.
@@ -50,12 +59,12 @@ extern std::atomic<intptr_t> g_selected;
 intptr_t detect_and_store();
 
 template <class Body>
-[[gnu::target("avx,avx2,fma,sse3,sse4.1,ssse3"), gnu::flatten, gnu::noinline]] decltype(auto) variant_avx(Body& body) {
+[[gnu::target("avx,avx2,fma,sse3,sse4.1,ssse3"), ZORVIK_SIMD_FLATTEN gnu::noinline]] decltype(auto) variant_avx(Body& body) {
     return body();
 }
 
 template <class Body>
-[[gnu::target("sse3,ssse3,sse4.1,sse4.2"), gnu::flatten, gnu::noinline]] decltype(auto) variant_sse4(Body& body) {
+[[gnu::target("sse3,ssse3,sse4.1,sse4.2"), ZORVIK_SIMD_FLATTEN gnu::noinline]] decltype(auto) variant_sse4(Body& body) {
     return body();
 }
 }  // namespace detail

@@ -1,11 +1,14 @@
 #pragma once
 // The part of the editor that outlives every window: size, host scale and the
 // open flags. One per plug-in instance; a cheap clonable handle.
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace zorvik::gui {
@@ -17,6 +20,18 @@ using FrameFn = std::function<void()>;
 using UiBuilder = std::function<FrameFn()>;
 
 class EditorImpl;
+
+// The scale factors the editor takes from the host or the window system. Real
+// desktops stay within 1 to 4; far beyond, the window outgrows what X11 and GL
+// can hold (see window_side_max).
+inline constexpr float host_scale_min = 0.25f;
+inline constexpr float host_scale_max = 8.0f;
+// A factor that is not finite or not positive means nothing: nullopt, and the
+// editor keeps the scale it has. Others are clamped to the range above.
+inline std::optional<float> accepted_host_scale(float scale) {
+    if (!std::isfinite(scale) || !(scale > 0.0f)) return std::nullopt;
+    return std::clamp(scale, host_scale_min, host_scale_max);
+}
 
 struct EditorInner {
     // (width, height) in logical units packed in one word, so readers never see half an update.
@@ -48,15 +63,18 @@ public:
         inner_->size.store(EditorInner::pack(width, height), std::memory_order_release);
     }
     float scale() const { return inner_->scale.load(std::memory_order_acquire); }
-    void set_scale(float scale) { inner_->scale.store(scale, std::memory_order_release); }
-    // The host's scale notice: always wins.
+    // The host's scale notice: always wins. A meaningless factor is ignored.
     void set_host_scale(float scale) {
+        const auto accepted = accepted_host_scale(scale);
+        if (!accepted) return;
         inner_->scale_from_host.store(true, std::memory_order_release);
-        set_scale(scale);
+        inner_->scale.store(*accepted, std::memory_order_release);
     }
     // The window system's scale factor: used only while the host has set none.
     void offer_window_scale(float scale) {
-        if (!inner_->scale_from_host.load(std::memory_order_acquire)) set_scale(scale);
+        const auto accepted = accepted_host_scale(scale);
+        if (accepted && !inner_->scale_from_host.load(std::memory_order_acquire))
+            inner_->scale.store(*accepted, std::memory_order_release);
     }
     void set_open(bool open) { inner_->open.store(open, std::memory_order_seq_cst); }
     bool closed_seen() const { return inner_->closed_seen.load(std::memory_order_acquire); }

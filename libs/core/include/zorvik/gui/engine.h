@@ -46,7 +46,10 @@ inline constexpr float user_scale_min = 0.5f;
 inline constexpr float user_scale_max = 4.0f;
 // A value that is not finite gives the neutral zoom 1.0.
 float clamp_user_scale(float v);
-// One axis of a window size: floor(v), at least 1; NaN gives 1.
+// The longest window side, in window units: GL drivers (Mesa's software
+// renderer among them) draw at most 16384 pixels per side, X11 at most 32767.
+inline constexpr float window_side_max = 16384.0f;
+// One axis of a window size: floor(v), from 1 to window_side_max; NaN gives 1.
 float window_axis(float v);
 
 class Engine {
@@ -97,7 +100,7 @@ public:
     // Window units per UI unit, for positions and sizes alike: user zoom x host scale.
     float ui_scale() const { return user_scale * host_scale; }
     // Window size, in window units, that the requested size asks for at the
-    // pending zoom: floor(requested x pending zoom x host scale), at least 1 (NaN gives 1).
+    // pending zoom: floor(requested x pending zoom x host scale) as window_axis bounds it.
     Vec2 target_window_size() const;
 
     std::optional<Press> last_press;  // press that did not complete a double click
