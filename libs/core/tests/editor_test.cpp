@@ -374,6 +374,7 @@ TEST_F(EditorWindow, ClosingEndsOpenGesturesAndNoFrameRunsAfterIt) {
 TEST_F(EditorWindow, ReopeningStartsFromTheStoredSizeWithANewFrameFunction) {
     EditorImpl e = editor();
     for (int round = 1; round <= 2; ++round) {
+        const size_t before = log_->count();  // frames of the earlier round
         auto closer = open(e);
         ASSERT_NE(closer, nullptr);
         const ::Window child = children().at(0);
@@ -381,7 +382,7 @@ TEST_F(EditorWindow, ReopeningStartsFromTheStoredSizeWithANewFrameFunction) {
         XGetWindowAttributes(dpy_, child, &a);
         // The first window opens at the default 500 x 500, the second at what the first stored.
         EXPECT_EQ(a.width, round == 1 ? 500 : 600) << round;
-        ASSERT_TRUE(eventually([&] { return log_->count() > 0; }));
+        ASSERT_TRUE(eventually([&] { return log_->count() > before; }));
         closer.reset();
         std::lock_guard lock(log_->mutex);
         EXPECT_EQ(log_->built, round);
