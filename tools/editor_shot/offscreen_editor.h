@@ -29,6 +29,9 @@ public:
     int width() const { return egl_.width(); }
     int height() const { return egl_.height(); }
 
+    // Folds a window event (window units: UI units times the zoom) into the
+    // input of the next frame.
+    void event(const zorvik::gui::Event& e) { engine_.do_event(e); }
     // One frame, as the editor host runs it; the GL work is not waited for.
     void frame();
     // Waits for the GL work of the frames so far.

@@ -57,13 +57,14 @@ Tooltip of(Tooltip::Kind kind) {
 struct HintLine : ::testing::Test, Frames {
     const BrushSolid white{255, 255, 255, 255};
     bool donate = true;
+    HintText text;
 
     HintLine() {
         engine.window_size = {460.0f, 470.0f};
         engine.url_spawn = record_spawn;
     }
     uint8_t step(const Tooltip& t) {
-        return frame([&] { hint_line(t, false, white, donate); });
+        return frame([&] { hint_line(t, false, white, donate, text); });
     }
     // The drawn text's rectangle: left-aligned at (170, 445), size 9, the block
     // centred vertically on the anchor.

@@ -1,6 +1,8 @@
 #include "zorvik/gui/imp/widgets/handler.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 
 #include "zorvik/gui/context.h"
@@ -12,9 +14,19 @@ float clamp01(float v) { return v > 0.0f ? std::fmin(v, 1.0f) : 0.0f; }  // NaN 
 
 }  // namespace
 
-void write_lower(std::string text, TextSink sink) {
-    util::lower_ascii(text);
-    sink(text);
+void write_lower(std::string_view text, TextSink sink) {
+    // Value texts and names are short: they are lowered on the stack, so that
+    // a frame's texts allocate nothing; a longer one takes the heap.
+    std::array<char, 64> buffer;
+    if (text.size() > buffer.size()) {
+        std::string copy(text);
+        util::lower_ascii(copy);
+        sink(copy);
+        return;
+    }
+    const auto end = std::ranges::copy(text, buffer.begin()).out;
+    util::lower_ascii(std::span(buffer.begin(), end));
+    sink(std::string_view(buffer.begin(), end));
 }
 
 void FloatParamHandler::set_value(float v) const { context::edit_param(*param, plain(v)); }

@@ -369,7 +369,7 @@ void frame(UiState& ui) {
         .donate_message = ui.donate_message,
     };
     const Tooltip tooltip = choose_hint(hint, zorvik::harness::update_available);
-    hint_line(tooltip, view, B, ui.donate_message);
+    hint_line(tooltip, view, B, ui.donate_message, ui.hint_text);
 
     // 23. Context menus, each opening from its anchor widget.
     void* params = const_cast<PlugParams*>(&p);

@@ -9,6 +9,7 @@
 #include "ui/menu.h"
 #include "ui/spectrum.h"
 #include "ui/style.h"
+#include "ui/tooltip.h"
 #include "ui/types.h"
 #include "zorvik/gui/imp/widgets/button.h"
 #include "zorvik/gui/imp/widgets/value.h"
@@ -71,6 +72,7 @@ struct UiState {
     float panel_mod = 0.0f, panel_extra = 0.0f, panel_ui = 0.0f;
     std::array<zorvik::gui::imp::widgets::WidgetButtonState, kButtonCount> buttons;
     FilterCurveState curve;
+    HintText hint_text;
     ResizeState resize;
     GainRange gain_range = GainRange::Medium;
     UiStyle ui_style = UiStyle::Dark;

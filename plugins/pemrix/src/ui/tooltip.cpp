@@ -167,6 +167,19 @@ std::string Tooltip::render(const Tooltip& tooltip, bool modulation) {
     return {};
 }
 
+std::string_view HintText::get(const Tooltip& tooltip, bool modulation) {
+    const bool same = valid_ && modulation == modulation_ && tooltip.kind == built_.kind &&
+                      tooltip.index == built_.index && tooltip.position == built_.position &&
+                      tooltip.version == built_.version;
+    if (!same) {
+        text_ = Tooltip::render(tooltip, modulation);
+        built_ = tooltip;
+        modulation_ = modulation;
+        valid_ = true;
+    }
+    return text_;
+}
+
 Tooltip choose_hint(const HintInput& in, std::shared_ptr<const std::string> (*update_available)()) {
     using K = Tooltip::Kind;
     const Tooltip distortion = hint(K::Distortion, variant(in.distortion_value, 7));
@@ -252,10 +265,10 @@ Tooltip choose_hint(const HintInput& in, std::shared_ptr<const std::string> (*up
 }
 
 void hint_line(const Tooltip& tooltip, bool modulation, const zorvik::gui::BrushSolid& foreground,
-               bool& donate_message) {
+               bool& donate_message, HintText& hint_text) {
     namespace gui = zorvik::gui;
     namespace context = gui::context;
-    const std::string text = Tooltip::render(tooltip, modulation);
+    const std::string_view text = hint_text.get(tooltip, modulation);
     gui::text::TextOptions options;
     options.x = hint_anchor_x;
     options.y = hint_anchor_y;

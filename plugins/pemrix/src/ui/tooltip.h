@@ -50,6 +50,21 @@ struct Tooltip {
     static std::string render(const Tooltip& tooltip, bool modulation);
 };
 
+// The hint's text, built again only when the hint or the view changes: the
+// line shows the same text for many frames in a row, and a steady frame
+// allocates nothing.
+class HintText {
+public:
+    // Tooltip::render(tooltip, modulation), valid until the next call.
+    std::string_view get(const Tooltip& tooltip, bool modulation);
+
+private:
+    Tooltip built_;  // holds the version it was built with, so its address names it
+    bool modulation_ = false;
+    bool valid_ = false;
+    std::string text_;
+};
+
 // How one widget stands this frame: dragged (in its dragging state) and
 // hovered (hover amount above 0.1).
 struct WidgetLook {
@@ -105,8 +120,9 @@ Tooltip choose_hint(const HintInput& input, std::shared_ptr<const std::string> (
 
 // Draws the hint line at its anchor in `foreground` and handles a click on
 // it: on the support hint a click clears `donate_message`, stores it and opens
-// the support link; on the update notice it opens the download link.
+// the support link; on the update notice it opens the download link. `text`
+// is the window's own.
 void hint_line(const Tooltip& tooltip, bool modulation, const zorvik::gui::BrushSolid& foreground,
-               bool& donate_message);
+               bool& donate_message, HintText& text);
 
 }  // namespace pemrix::ui

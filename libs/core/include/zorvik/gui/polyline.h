@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <ranges>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "zorvik/gui/draw_target.h"
 #include "zorvik/gui/encode.h"
 #include "zorvik/gui/geom.h"
+#include "zorvik/gui/imp/util.h"
 
 namespace zorvik::gui::polyline {
 
@@ -96,15 +98,46 @@ struct PolylineNode {
 
 struct PolylineTree {
     std::vector<PolylineNode> leaves;
-    std::vector<PolylineNode> pending;
-
-    // Clips the segments to `rect` grown by `margin`; when any remain, pushes
-    // a pending node over their bounding box grown by `margin`, within `rect`.
-    void add_node(std::uint32_t depth, Rect rect, std::vector<Segment> segments, float margin);
-    // Halves pending nodes along their longer side until every node is small
-    // and holds at most twelve segments, or is at the depth limit.
-    void split(float margin);
 };
+
+// The storage a stroke is cut up in. It keeps its capacity from one stroke to
+// the next, so that a steady frame's strokes allocate nothing once the first
+// frames have grown it; each thread that draws has its own (polyline_scratch).
+class PolylineScratch {
+public:
+    // The stroke's segments in device pixels, filled by the caller.
+    std::vector<Segment> input;
+
+    using LeafFn = imp::util::FunctionRef<void(const Rect& rect, std::span<const Segment> segments,
+                                               std::uint32_t depth)>;
+    // Cuts `input` for a stroke of width `width` over a window of the given
+    // size (all device pixels) and calls `leaf` for every leaf, in the order
+    // subdivide lists them. Nodes are halved along their longer side until
+    // every node is small and holds at most twelve segments, or is at the
+    // depth limit; each keeps its segments clipped to it grown by half the
+    // stroke and half a pixel. The segments passed to `leaf` last for the call.
+    void subdivide(float width, float window_width, float window_height, LeafFn leaf);
+
+private:
+    // A node waiting to be cut. The segments of the pending nodes lie in
+    // `stack_` in the order of the nodes, so the last node's are at its end.
+    struct Pending {
+        Rect rect;
+        std::uint32_t depth;
+        std::size_t begin;
+    };
+    // Clips segments [begin, end) of `from` to `rect` grown by `margin` onto
+    // the end of `stack_`; when any remain, pends a node over their bounding
+    // box grown by `margin`, within `rect`.
+    void add_node(std::uint32_t depth, Rect rect, const std::vector<Segment>& from, std::size_t begin,
+                  std::size_t end, float margin);
+
+    std::vector<Segment> stack_;
+    std::vector<Pending> pending_;
+};
+
+// This thread's scratch; strokes drawn from inside a LeafFn must not use it.
+PolylineScratch& polyline_scratch();
 
 struct LeafQuad {
     Bounds bounds;
@@ -113,6 +146,7 @@ struct LeafQuad {
 // The quad of a leaf for a stroke of width `width` (device pixels): bounds
 // rounded from its rectangle, and its first twelve segments in the frame
 // that reaches W/2 + 1 pixels beyond the bounds.
+LeafQuad leaf_quad(const Rect& rect, std::span<const Segment> segments, float width);
 LeafQuad leaf_quad(const PolylineNode& leaf, float width);
 
 // The subdivision of `segments` (device pixels) over a window of the given
@@ -128,15 +162,14 @@ template <Brush B, std::ranges::input_range R>
 void polyline(const B& brush, R&& segments, float width) {
     const float s = draw_target::scale();
     const float w = width * s;
-    std::vector<Segment> mapped;
-    if constexpr (std::ranges::sized_range<R>) mapped.reserve(std::ranges::size(segments));
-    for (Segment segment : segments) mapped.push_back(to_device(segment, s));
-    PolylineTree tree = subdivide(std::move(mapped), w, draw_target::width() * s, draw_target::height() * s);
-    for (PolylineNode& leaf : tree.leaves) {
-        const LeafQuad quad = leaf_quad(leaf, w);
-        draw_target::draw(ShaderPolyline<B>{w, brush, quad.slots}, quad.bounds);
-        leaf.segments = {};
-    }
+    PolylineScratch& scratch = polyline_scratch();
+    scratch.input.clear();
+    for (Segment segment : segments) scratch.input.push_back(to_device(segment, s));
+    scratch.subdivide(w, draw_target::width() * s, draw_target::height() * s,
+                      [&](const Rect& rect, std::span<const Segment> leaf, std::uint32_t) {
+                          const LeafQuad quad = leaf_quad(rect, leaf, w);
+                          draw_target::draw(ShaderPolyline<B>{w, brush, quad.slots}, quad.bounds);
+                      });
 }
 
 // The chords of a circular arc, generated one by one: angles in degrees from

@@ -107,6 +107,12 @@ std::pair<float, float> sin_cos(float degrees);
 // breaking at line feeds and, past max_width, at the last white space of the
 // line (which is dropped), alignment and rotation about the anchor.
 std::vector<TextGlyph> layout(std::string_view text, const TextOptions& options);
+// The same into `glyphs` (cleared first), whose storage is reused.
+void layout(std::string_view text, const TextOptions& options, std::vector<TextGlyph>& glyphs);
+// The same into storage the calling thread keeps from one call to the next,
+// so that a steady frame's texts allocate nothing; the glyphs last until the
+// thread's next call.
+std::span<const TextGlyph> layout_scratch(std::string_view text, const TextOptions& options);
 
 // The axis-aligned rectangle of a glyph box (w, h in atlas pixels times the
 // size) rotated about its top-left corner (x, y).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -80,7 +81,7 @@ template <Brush B>
 Rect text(const B& brush, std::string_view string, const TextOptions& options) {
     const auto [sine, cosine] = sin_cos(options.rotation);
     const float s = draw_target::scale();
-    const std::vector<TextGlyph> glyphs = layout(string, options);
+    const std::span<const TextGlyph> glyphs = layout_scratch(string, options);
     if (glyphs.empty()) return {options.x, options.y, options.x, options.y};
     constexpr float kInf = std::numeric_limits<float>::infinity();
     Rect all{kInf, kInf, -kInf, -kInf};

@@ -32,30 +32,40 @@ std::uint16_t pixel(float v) {
 
 }  // namespace
 
-void PolylineTree::add_node(std::uint32_t depth, Rect rect, std::vector<Segment> segments, float margin) {
+void PolylineScratch::add_node(std::uint32_t depth, Rect rect, const std::vector<Segment>& from, std::size_t begin,
+                               std::size_t end, float margin) {
     const Rect grown{rect.x0 - margin, rect.y0 - margin, rect.x1 + margin, rect.y1 + margin};
-    std::erase_if(segments, [&](Segment& s) { return !clip(s, grown); });
-    if (segments.empty()) return;
+    const std::size_t first = stack_.size();
     constexpr float kInf = std::numeric_limits<float>::infinity();
     Rect box{kInf, kInf, -kInf, -kInf};
-    for (const Segment& s : segments) {
+    for (std::size_t i = begin; i < end; ++i) {
+        Segment s = from[i];  // by value: `from` may be `stack_`, which the push can move
+        if (!clip(s, grown)) continue;
+        stack_.push_back(s);
         box = {std::fmin(box.x0, std::fmin(s.x0, s.x1)), std::fmin(box.y0, std::fmin(s.y0, s.y1)),
                std::fmax(box.x1, std::fmax(s.x0, s.x1)), std::fmax(box.y1, std::fmax(s.y0, s.y1))};
     }
+    if (stack_.size() == first) return;
     const Rect node{std::fmax(box.x0 - margin, rect.x0), std::fmax(box.y0 - margin, rect.y0),
                     std::fmin(box.x1 + margin, rect.x1), std::fmin(box.y1 + margin, rect.y1)};
-    pending.push_back(PolylineNode{std::move(segments), node, depth});
+    pending_.push_back({node, depth, first});
 }
 
-void PolylineTree::split(float margin) {
-    while (!pending.empty()) {
-        PolylineNode node = std::move(pending.back());
-        pending.pop_back();
+void PolylineScratch::subdivide(float width, float window_width, float window_height, LeafFn leaf) {
+    stack_.clear();
+    pending_.clear();
+    add_node(0, Rect{0.0f, 0.0f, window_width, window_height}, input, 0, input.size(), width);
+    const float margin = width / 2.0f + 0.5f;
+    while (!pending_.empty()) {
+        const Pending node = pending_.back();
+        pending_.pop_back();
+        const std::size_t end = stack_.size();
         const Rect& r = node.rect;
         const float w = r.x1 - r.x0, h = r.y1 - r.y0;
-        const bool small = w <= kMaxLeafSide && h <= kMaxLeafSide && node.segments.size() <= kSlots;
+        const bool small = w <= kMaxLeafSide && h <= kMaxLeafSide && end - node.begin <= kSlots;
         if (small || node.depth > kMaxDepth) {
-            leaves.push_back(std::move(node));
+            leaf(r, std::span<const Segment>(stack_).subspan(node.begin, end - node.begin), node.depth);
+            stack_.resize(node.begin);
             continue;
         }
         Rect first = r, second = r;
@@ -68,15 +78,26 @@ void PolylineTree::split(float margin) {
             first.y1 = mid;
             second.y0 = mid;
         }
-        add_node(node.depth + 1, first, node.segments, margin);
-        add_node(node.depth + 1, second, std::move(node.segments), margin);
+        // The halves' segments go after the node's, then down into its place.
+        const std::size_t children = pending_.size();
+        add_node(node.depth + 1, first, stack_, node.begin, end, margin);
+        add_node(node.depth + 1, second, stack_, node.begin, end, margin);
+        const std::size_t shift = end - node.begin;
+        std::copy(stack_.begin() + std::ptrdiff_t(end), stack_.end(), stack_.begin() + std::ptrdiff_t(node.begin));
+        stack_.resize(stack_.size() - shift);
+        for (std::size_t i = children; i < pending_.size(); ++i) pending_[i].begin -= shift;
     }
 }
 
-LeafQuad leaf_quad(const PolylineNode& leaf, float width) {
+PolylineScratch& polyline_scratch() {
+    static thread_local PolylineScratch scratch;
+    return scratch;
+}
+
+LeafQuad leaf_quad(const Rect& rect, std::span<const Segment> segments, float width) {
     LeafQuad quad{};
-    const std::uint16_t left = pixel(leaf.rect.x0), top = pixel(leaf.rect.y0);
-    const std::uint16_t right = pixel(leaf.rect.x1), bottom = pixel(leaf.rect.y1);
+    const std::uint16_t left = pixel(rect.x0), top = pixel(rect.y0);
+    const std::uint16_t right = pixel(rect.x1), bottom = pixel(rect.y1);
     quad.bounds = Bounds{top, left, bottom, right};
     // The frame reaches half the stroke and a pixel beyond the quad, so every
     // stroke pixel's nearest segment point lies inside it.
@@ -84,18 +105,24 @@ LeafQuad leaf_quad(const PolylineNode& leaf, float width) {
     const float oy = static_cast<float>(top) - (width / 2.0f + 1.0f);
     const float ex = std::fabs(static_cast<float>(right) - static_cast<float>(left)) + width + 2.0f;
     const float ey = std::fabs(static_cast<float>(bottom) - static_cast<float>(top)) + width + 2.0f;
-    const std::size_t n = std::min(leaf.segments.size(), kSlots);
+    const std::size_t n = std::min(segments.size(), kSlots);
     for (std::size_t i = 0; i < n; ++i) {
-        const Segment& s = leaf.segments[i];
+        const Segment& s = segments[i];
         quad.slots[i] = {{(s.x0 - ox) / ex}, {(s.y0 - oy) / ey}, {(s.x1 - ox) / ex}, {(s.y1 - oy) / ey}};
     }
     return quad;
 }
 
+LeafQuad leaf_quad(const PolylineNode& leaf, float width) { return leaf_quad(leaf.rect, leaf.segments, width); }
+
 PolylineTree subdivide(std::vector<Segment> segments, float width, float window_width, float window_height) {
+    PolylineScratch scratch;
+    scratch.input = std::move(segments);
     PolylineTree tree;
-    tree.add_node(0, Rect{0.0f, 0.0f, window_width, window_height}, std::move(segments), width);
-    tree.split(width / 2.0f + 0.5f);
+    scratch.subdivide(width, window_width, window_height,
+                      [&](const Rect& rect, std::span<const Segment> leaf, std::uint32_t depth) {
+                          tree.leaves.push_back({{leaf.begin(), leaf.end()}, rect, depth});
+                      });
     return tree;
 }
 

@@ -86,10 +86,22 @@ std::pair<float, float> sin_cos(float degrees) {
 }
 
 std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
+    std::vector<TextGlyph> glyphs;
+    layout(text, o, glyphs);
+    return glyphs;
+}
+
+std::span<const TextGlyph> layout_scratch(std::string_view text, const TextOptions& o) {
+    static thread_local std::vector<TextGlyph> glyphs;
+    layout(text, o, glyphs);
+    return glyphs;
+}
+
+void layout(std::string_view text, const TextOptions& o, std::vector<TextGlyph>& glyphs) {
     const FontData& font = font_at(o.font);
 
     // Glyphs in text order. Until placement, x and y hold the glyph's offset (em).
-    std::vector<TextGlyph> glyphs;
+    glyphs.clear();
     glyphs.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const char32_t c = next_char(text, i);
@@ -104,7 +116,9 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
     // Lines: a line feed ends one; a glyph that reaches max_width (unless it
     // starts the line) ends it at the line's last break opportunity, whose
     // glyph is dropped and whose followers are laid again on the next line.
-    std::vector<LineState> lines;
+    // Kept by the thread, so that a steady frame's layouts allocate nothing.
+    static thread_local std::vector<LineState> lines;
+    lines.clear();
     float x = 0;
     std::optional<size_t> brk;
     uint32_t line = 0;
@@ -171,7 +185,6 @@ std::vector<TextGlyph> layout(std::string_view text, const TextOptions& o) {
         g.h = (float(g.box[3]) - float(g.box[1])) * o.size;
         pen += g.advance * o.size;
     }
-    return glyphs;
 }
 
 Rect unite(const Rect& a, const Rect& b) {
@@ -188,7 +201,7 @@ Rect box_bounds(float x, float y, float w, float h, float s, float c) {
 }
 
 Rect text_measure(std::string_view text, const TextOptions& o) {
-    const std::vector<TextGlyph> glyphs = layout(text, o);
+    const std::span<const TextGlyph> glyphs = layout_scratch(text, o);
     if (glyphs.empty()) return {o.x, o.y, o.x, o.y};
     const auto [sine, cosine] = sin_cos(o.rotation);
     Rect r{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),

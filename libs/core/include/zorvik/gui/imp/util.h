@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,7 +31,7 @@ inline int32_t nearest_i32(float x) {
 }
 
 // Lower-cases ASCII A to Z in place; every other byte stays.
-inline void lower_ascii(std::string& text) {
+inline void lower_ascii(std::span<char> text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }

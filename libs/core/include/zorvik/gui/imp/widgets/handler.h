@@ -156,7 +156,7 @@ public:
 };
 
 // Hands text to sink in lower case (ASCII letters only).
-void write_lower(std::string text, TextSink sink);
+void write_lower(std::string_view text, TextSink sink);
 
 // What every parameter kind shares: default, texts in lower case, the current
 // value including the host's modulation, and the parameter's own parser.
@@ -167,7 +167,7 @@ public:
 
     float reset() const override { return param->default_normalized(); }
     void write_text(float v, TextSink sink) const override { write_lower(param->normalized_to_text(v, true), sink); }
-    void write_title(TextSink sink) const override { write_lower(std::string(param->name()), sink); }
+    void write_title(TextSink sink) const override { write_lower(param->name(), sink); }
     float get_value() const override { return param->modulated_normalized(); }
     std::optional<float> parse_value(std::string_view text) const override {
         return param->text_to_normalized(text);
