@@ -114,7 +114,7 @@ struct LadderCoeffs {
 // One sample through the ladder with character K: `x` in, output returned,
 // stage states and the character's envelope updated.
 template <ParamDistortion K, class V>
-inline V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const LadderCoeffs<V>& r, V x) {
+ZORVIK_SIMD_INLINE V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const LadderCoeffs<V>& r, V x) {
     const V w = r.pregain * x;
     const V fs = r.fb1 * s[0] + r.fb2 * s[1] + r.fb3 * s[2] + r.fb4 * s[3];
     // Zero-delay solution of y0 = w + 2u (w - F(y0)), with F(y0) = y0 - 4y1 + 6y2 - 4y3 + 2y4

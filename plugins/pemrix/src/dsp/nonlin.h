@@ -13,19 +13,19 @@ namespace pemrix::dsp {
 static constexpr int distortion_count = 7;
 
 template <class V>
-V ws_algebraic_odd(V x) {
+ZORVIK_SIMD_INLINE V ws_algebraic_odd(V x) {
     return x / sqrt(x * x + splat<V>(1.0f));
 }
 
 // Shifted so that the curve bends earlier for negative input: even harmonics.
 template <class V>
-V ws_algebraic_even(V x) {
+ZORVIK_SIMD_INLINE V ws_algebraic_even(V x) {
     const V d = x - splat<V>(1.2f);
     return x / sqrt(d * d + splat<V>(1.0f));
 }
 
 template <class V>
-V ws_vectordrive(V x) {
+ZORVIK_SIMD_INLINE V ws_vectordrive(V x) {
     return x / (abs(x) + splat<V>(1.0f));
 }
 
@@ -76,7 +76,7 @@ decltype(auto) with_distortion(ParamDistortion kind, F&& f) {
 
 // Shaping of the resonance feedback difference.
 template <ParamDistortion K, class V>
-V feedback(V e) {
+ZORVIK_SIMD_INLINE V feedback(V e) {
     if constexpr (K == ParamDistortion::Subtle) return ws_algebraic_odd(e);
     else return e;
 }
@@ -84,7 +84,7 @@ V feedback(V e) {
 // Shaping of the ladder input tap inside the resonance loop. `env` is the
 // Fuzz envelope (lanes as V), `env_coeff` its [rise, fall] coefficients.
 template <ParamDistortion K, class V>
-V cascade(V y, V& env, const std::array<float, 2>& env_coeff) {
+ZORVIK_SIMD_INLINE V cascade(V y, V& env, const std::array<float, 2>& env_coeff) {
     using enum ParamDistortion;
     if constexpr (K == Heavy) {
         return ws_algebraic_odd(y);
