@@ -21,6 +21,10 @@ ZORVIK_SIMD_INLINE float select(bool mask, float if_true, float if_false) { retu
 // The vector sine of zorvik_simd (found for F32x4 by argument lookup), also
 // for one channel, so that a lane and the scalar path give the same samples.
 ZORVIK_SIMD_INLINE float sin(float x) { return zorvik_simd::sin(F32x4::splat(x)).first(); }
+// sin(c · x) with the product rounded first, as `sin(c * x)` reads.
+ZORVIK_SIMD_INLINE float sin_of_product(float c, float x) {
+    return zorvik_simd::sin_of_product(c, F32x4::splat(x)).first();
+}
 
 // One value in every lane.
 template <class V>

@@ -95,7 +95,10 @@ ZORVIK_SIMD_INLINE V cascade(V y, V& env, const std::array<float, 2>& env_coeff)
         env = lp1_ar(env, abs(y), env_coeff);
         return ws_vectordrive(y + splat<V>(0.6f) * env);
     } else if constexpr (K == Chew) {
-        return (y + y * sin(splat<V>(2.5f) * y)) * splat<V>(0.5f);
+        // (y + y sin 2.5y) / 2, spelled h + h sin 2.5y with h = y/2 (the same
+        // value: halving is exact) so that one multiply fewer follows the sine.
+        const V h = splat<V>(0.5f) * y;
+        return h + h * sin_of_product(2.5f, y);
     } else if constexpr (K == Fold) {
         return sin(y);
     } else {
