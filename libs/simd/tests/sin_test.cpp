@@ -57,12 +57,15 @@ std::vector<float> inputs() {
     return x;
 }
 
-// sin(c · x) for every x, through `sin` for c = 1 and `sin_of_product` otherwise.
+// sin(c · x) for every x, through `sin` for c = 1 and otherwise through
+// `sin_with_quadrant` with the quadrant estimated from x, as Chew does.
 std::vector<float> vector_sine(const std::vector<float>& x, float c = 1.0f) {
     std::vector<float> y(x.size());
     for (std::size_t i = 0; i < x.size(); i += 4) {
         const F32x4 v = F32x4::load_unaligned(&x[i]);
-        (c == 1.0f ? zorvik_simd::sin(v) : zorvik_simd::sin_of_product(c, v)).store_unaligned(&y[i]);
+        (c == 1.0f ? zorvik_simd::sin(v)
+                   : zorvik_simd::sin_with_quadrant(F32x4::splat(c) * v, v * F32x4::splat(c * zorvik_simd::kTwoOverPi)))
+            .store_unaligned(&y[i]);
     }
     return y;
 }

@@ -82,19 +82,21 @@ ZORVIK_SIMD_INLINE F32x4 sin_wide(F32x4 x) {
 
 }  // namespace detail
 
-// sin(c · x), the product rounded to single precision first (c > 0, a
-// constant): the quadrant comes from x · (c · 2/π), so the product's multiply
-// runs beside the reduction instead of before it.
-ZORVIK_SIMD_INLINE F32x4 sin_of_product(float c, F32x4 x) {
-    constexpr float kTwoOverPi = 0.636619772367581343f;
+// 2/π in single precision: a quadrant estimate t = a · kTwoOverPi.
+inline constexpr float kTwoOverPi = 0.636619772367581343f;
+
+// sin a, where t is any value close to a · 2/π (within a few ulp of a's
+// magnitude times 2/π): t only picks the quadrant, so a caller may compute it
+// beside a, from an earlier point of a's chain of operations, and take the
+// product's multiply off the sine's chain.
+ZORVIK_SIMD_INLINE F32x4 sin_with_quadrant(F32x4 a, F32x4 t) {
     constexpr float kShift = 0x1.8p23f;
     constexpr float kP1 = 0x1.921f8p+0f;
     constexpr float kP2 = 0x1.aa22p-19f;
     constexpr float kP3 = 0x1.68c234p-39f;
     constexpr float kNear = 64.0f;
 
-    const F32x4 a = F32x4::splat(c) * x;
-    const F32x4 u = x * F32x4::splat(c * kTwoOverPi) + F32x4::splat(kShift);
+    const F32x4 u = t + F32x4::splat(kShift);
     const F32x4 k = u - F32x4::splat(kShift);
     const F32x4 r = ((a - k * F32x4::splat(kP1)) - k * F32x4::splat(kP2)) - k * F32x4::splat(kP3);
 
@@ -121,6 +123,6 @@ ZORVIK_SIMD_INLINE F32x4 sin_of_product(float c, F32x4 x) {
     return out;
 }
 
-ZORVIK_SIMD_INLINE F32x4 sin(F32x4 x) { return sin_of_product(1.0f, x); }
+ZORVIK_SIMD_INLINE F32x4 sin(F32x4 x) { return sin_with_quadrant(x, x * F32x4::splat(kTwoOverPi)); }
 
 }  // namespace zorvik_simd

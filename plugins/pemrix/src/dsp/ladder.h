@@ -121,7 +121,7 @@ ZORVIK_SIMD_INLINE V ladder_step(LadderState<V>& s, V& env, const std::array<flo
     // the four-pole low-pass plus the four-pole high-pass of y0: F is 1 at DC
     // and at high frequencies, so only the band around the cutoff is boosted.
     const V e = feedback<K>(w - fs);
-    const V y0 = cascade<K>((w + r.reso2 * e) * r.norm, env, env_coeff);
+    const V y0 = cascade<K>(w + r.reso2 * e, r.norm, env, env_coeff);
     // Four trapezoidal one-poles in series, y = G in + (1 - G) s, solved without delay.
     const V g1 = r.g1, g2 = r.g2, g3 = r.g3, g4 = r.g4;
     const V k = r.state_gain;

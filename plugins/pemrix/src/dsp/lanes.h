@@ -21,9 +21,9 @@ ZORVIK_SIMD_INLINE float select(bool mask, float if_true, float if_false) { retu
 // The vector sine of zorvik_simd (found for F32x4 by argument lookup), also
 // for one channel, so that a lane and the scalar path give the same samples.
 ZORVIK_SIMD_INLINE float sin(float x) { return zorvik_simd::sin(F32x4::splat(x)).first(); }
-// sin(c · x) with the product rounded first, as `sin(c * x)` reads.
-ZORVIK_SIMD_INLINE float sin_of_product(float c, float x) {
-    return zorvik_simd::sin_of_product(c, F32x4::splat(x)).first();
+// sin a with the quadrant estimate t ≈ a · 2/π (see zorvik_simd::sin_with_quadrant).
+ZORVIK_SIMD_INLINE float sin_with_quadrant(float a, float t) {
+    return zorvik_simd::sin_with_quadrant(F32x4::splat(a), F32x4::splat(t)).first();
 }
 
 // One value in every lane.

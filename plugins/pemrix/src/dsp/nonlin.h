@@ -81,11 +81,14 @@ ZORVIK_SIMD_INLINE V feedback(V e) {
     else return e;
 }
 
-// Shaping of the ladder input tap inside the resonance loop. `env` is the
-// Fuzz envelope (lanes as V), `env_coeff` its [rise, fall] coefficients.
+// Shaping of the ladder input tap y = v · norm inside the resonance loop.
+// `env` is the Fuzz envelope (lanes as V), `env_coeff` its [rise, fall]
+// coefficients. The sines of Chew and Fold take their quadrant from v, so the
+// multiply by norm runs beside their reduction.
 template <ParamDistortion K, class V>
-ZORVIK_SIMD_INLINE V cascade(V y, V& env, const std::array<float, 2>& env_coeff) {
+ZORVIK_SIMD_INLINE V cascade(V v, V norm, V& env, const std::array<float, 2>& env_coeff) {
     using enum ParamDistortion;
+    const V y = v * norm;
     if constexpr (K == Heavy) {
         return ws_algebraic_odd(y);
     } else if constexpr (K == Warm) {
@@ -98,9 +101,9 @@ ZORVIK_SIMD_INLINE V cascade(V y, V& env, const std::array<float, 2>& env_coeff)
         // (y + y sin 2.5y) / 2, spelled h + h sin 2.5y with h = y/2 (the same
         // value: halving is exact) so that one multiply fewer follows the sine.
         const V h = splat<V>(0.5f) * y;
-        return h + h * sin_of_product(2.5f, y);
+        return h + h * sin_with_quadrant(splat<V>(2.5f) * y, v * (norm * splat<V>(2.5f * zorvik_simd::kTwoOverPi)));
     } else if constexpr (K == Fold) {
-        return sin(y);
+        return sin_with_quadrant(y, v * (norm * splat<V>(zorvik_simd::kTwoOverPi)));
     } else {
         return y;
     }
