@@ -93,6 +93,17 @@ TEST(Sin, WithinTwoUlpOfTheLibrary) {
     }
 }
 
+// A quadrant estimate that picks the wrong quadrant still gives the sine.
+TEST(Sin, AWrongQuadrantEstimateFallsBack) {
+    for (const float off : {1.0f, -1.0f, 2.5f, 1e6f}) {
+        const F32x4 a = F32x4::set(0.3f, -2.0f, 10.0f, 63.0f);
+        const auto y = zorvik_simd::sin_with_quadrant(a, a * F32x4::splat(zorvik_simd::kTwoOverPi) + F32x4::splat(off))
+                           .to_array();
+        const auto in = a.to_array();
+        for (int l = 0; l < 4; ++l) EXPECT_LE(ulps(y[l], std::sin(in[l])), 2) << off << " " << in[l];
+    }
+}
+
 TEST(Sin, EveryDispatchVariantGivesTheSameBits) {
     namespace d = zorvik_simd::dispatch;
     const auto x = inputs();

@@ -85,16 +85,18 @@ ZORVIK_SIMD_INLINE F32x4 sin_wide(F32x4 x) {
 // 2/π in single precision: a quadrant estimate t = a · kTwoOverPi.
 inline constexpr float kTwoOverPi = 0.636619772367581343f;
 
-// sin a, where t is any value close to a · 2/π (within a few ulp of a's
-// magnitude times 2/π): t only picks the quadrant, so a caller may compute it
-// beside a, from an earlier point of a's chain of operations, and take the
-// product's multiply off the sine's chain.
+// sin a, where t estimates a · 2/π: t only picks the quadrant, so a caller
+// may compute it beside a, from an earlier point of a's chain of operations,
+// and take those operations off the sine's chain. A lane whose t picks a
+// wrong quadrant (|r| beyond π/4 by more than rounding) takes the slow
+// reduction, so any t gives the sine; a close one gives it fast.
 ZORVIK_SIMD_INLINE F32x4 sin_with_quadrant(F32x4 a, F32x4 t) {
     constexpr float kShift = 0x1.8p23f;
     constexpr float kP1 = 0x1.921f8p+0f;
     constexpr float kP2 = 0x1.aa22p-19f;
     constexpr float kP3 = 0x1.68c234p-39f;
     constexpr float kNear = 64.0f;
+    constexpr float kQuarter = 0.7864f;  // π/4 and a margin for a quadrant picked at a rounding's tie
 
     const F32x4 u = t + F32x4::splat(kShift);
     const F32x4 k = u - F32x4::splat(kShift);
@@ -117,7 +119,7 @@ ZORVIK_SIMD_INLINE F32x4 sin_with_quadrant(F32x4 a, F32x4 t) {
     const __m128 flip = _mm_or_ps(_mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(2)), 30)), zero_sign);
     F32x4 out{_mm_xor_ps(select(use_cos, co, s).v, flip)};
 
-    const M32x4 far = ~(abs(a) <= F32x4::splat(kNear));
+    const M32x4 far = ~(abs(a) <= F32x4::splat(kNear)) | ~(abs(r) <= F32x4::splat(kQuarter));
     if (far.any()) [[unlikely]]
         out = select(far, detail::sin_wide(a), out);
     return out;

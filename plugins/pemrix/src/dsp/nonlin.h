@@ -83,10 +83,10 @@ ZORVIK_SIMD_INLINE V feedback(V e) {
 
 // Shaping of the ladder input tap y = v · norm inside the resonance loop.
 // `env` is the Fuzz envelope (lanes as V), `env_coeff` its [rise, fall]
-// coefficients. The sines of Chew and Fold take their quadrant from v, so the
-// multiply by norm runs beside their reduction.
+// coefficients. `t` estimates the sine's argument times 2/π for Chew and Fold
+// (see ladder_step), unused by the others.
 template <ParamDistortion K, class V>
-ZORVIK_SIMD_INLINE V cascade(V v, V norm, V& env, const std::array<float, 2>& env_coeff) {
+ZORVIK_SIMD_INLINE V cascade(V v, V norm, V t, V& env, const std::array<float, 2>& env_coeff) {
     using enum ParamDistortion;
     const V y = v * norm;
     if constexpr (K == Heavy) {
@@ -101,9 +101,9 @@ ZORVIK_SIMD_INLINE V cascade(V v, V norm, V& env, const std::array<float, 2>& en
         // (y + y sin 2.5y) / 2, spelled h + h sin 2.5y with h = y/2 (the same
         // value: halving is exact) so that one multiply fewer follows the sine.
         const V h = splat<V>(0.5f) * y;
-        return h + h * sin_with_quadrant(splat<V>(2.5f) * y, v * (norm * splat<V>(2.5f * zorvik_simd::kTwoOverPi)));
+        return h + h * sin_with_quadrant(splat<V>(2.5f) * y, t);
     } else if constexpr (K == Fold) {
-        return sin_with_quadrant(y, v * (norm * splat<V>(zorvik_simd::kTwoOverPi)));
+        return sin_with_quadrant(y, t);
     } else {
         return y;
     }
