@@ -26,15 +26,24 @@ int64_t ulps(float a, float b) {
 }
 
 // A dense sweep near zero and around the multiples of π/4, random points up
-// to the reduction's reach, and the special values.
+// to each reduction's reach, and the special values.
 std::vector<float> inputs() {
     std::vector<float> x;
     for (float v = 0.0f; v < 8.0f; v += 1.0f / 4096.0f) x.push_back(v);
-    for (int k = 1; k < 10000; k += 7) {
-        const float c = float(double(k) * 0.78539816339744830962);
+    // Every multiple up to 100 π/4 (past the single-precision reduction's
+    // reach of 64), also divided by Chew's scale 2.5, then every seventh.
+    auto near_multiple = [&](double m) {
+        const float c = float(m);
         for (int d = -3; d <= 3; ++d) x.push_back(std::nextafter(c, d < 0 ? 0.0f : 1e9f) + float(d) * 1e-7f * c);
+    };
+    for (int k = 1; k < 100; ++k) {
+        near_multiple(double(k) * 0.78539816339744830962);
+        near_multiple(double(k) * 0.78539816339744830962 / 2.5);
     }
+    for (int k = 100; k < 10000; k += 7) near_multiple(double(k) * 0.78539816339744830962);
     std::mt19937 rng(3);
+    std::uniform_real_distribution<float> near(0.0f, 80.0f);
+    for (int i = 0; i < 200000; ++i) x.push_back(near(rng));
     std::uniform_real_distribution<float> wide(0.0f, 8192.0f);
     std::uniform_real_distribution<float> exponent(-30.0f, 13.0f);
     for (int i = 0; i < 400000; ++i) x.push_back(wide(rng));
@@ -48,40 +57,68 @@ std::vector<float> inputs() {
     return x;
 }
 
-std::vector<float> vector_sine(const std::vector<float>& x) {
+// sin(c · x) for every x, through `sin` for c = 1 and otherwise through
+// `sin_with_quadrant` with the quadrant estimated from x, as Chew does.
+std::vector<float> vector_sine(const std::vector<float>& x, float c = 1.0f) {
     std::vector<float> y(x.size());
-    for (std::size_t i = 0; i < x.size(); i += 4) zorvik_simd::sin(F32x4::load_unaligned(&x[i])).store_unaligned(&y[i]);
+    for (std::size_t i = 0; i < x.size(); i += 4) {
+        const F32x4 v = F32x4::load_unaligned(&x[i]);
+        (c == 1.0f ? zorvik_simd::sin(v)
+                   : zorvik_simd::sin_with_quadrant(F32x4::splat(c) * v, v * F32x4::splat(c * zorvik_simd::kTwoOverPi)))
+            .store_unaligned(&y[i]);
+    }
     return y;
 }
 
+// The scale 2.5 is the one the Chew character takes; its quadrant comes from a
+// product rounded apart from the argument's, so both roundings are covered.
 TEST(Sin, WithinTwoUlpOfTheLibrary) {
     const auto x = inputs();
-    const auto y = vector_sine(x);
-    int64_t worst = 0;
-    float at = 0.0f;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const float ref = std::sin(x[i]);
-        if (std::isnan(ref)) {
-            EXPECT_TRUE(std::isnan(y[i])) << x[i];
-            continue;
+    for (float c : {1.0f, 2.5f}) {
+        SCOPED_TRACE(c);
+        const auto y = vector_sine(x, c);
+        int64_t worst = 0;
+        float at = 0.0f;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const float ref = std::sin(c * x[i]);
+            if (std::isnan(ref)) {
+                EXPECT_TRUE(std::isnan(y[i])) << x[i];
+                continue;
+            }
+            const int64_t d = ulps(y[i], ref);
+            if (d > worst) worst = d, at = x[i];
         }
-        const int64_t d = ulps(y[i], ref);
-        if (d > worst) worst = d, at = x[i];
+        EXPECT_LE(worst, 2) << "at " << at;
+        EXPECT_EQ(std::bit_cast<uint32_t>(y[x.size() - 10 + 0]), std::bit_cast<uint32_t>(-0.0f));
     }
-    EXPECT_LE(worst, 2) << "at " << at;
-    EXPECT_EQ(std::bit_cast<uint32_t>(y[x.size() - 10 + 0]), std::bit_cast<uint32_t>(-0.0f));
+}
+
+// A quadrant estimate that picks the wrong quadrant still gives the sine.
+TEST(Sin, AWrongQuadrantEstimateFallsBack) {
+    for (const float off : {1.0f, -1.0f, 2.5f, 1e6f}) {
+        const F32x4 a = F32x4::set(0.3f, -2.0f, 10.0f, 63.0f);
+        const auto y = zorvik_simd::sin_with_quadrant(a, a * F32x4::splat(zorvik_simd::kTwoOverPi) + F32x4::splat(off))
+                           .to_array();
+        const auto in = a.to_array();
+        for (int l = 0; l < 4; ++l) EXPECT_LE(ulps(y[l], std::sin(in[l])), 2) << off << " " << in[l];
+    }
 }
 
 TEST(Sin, EveryDispatchVariantGivesTheSameBits) {
     namespace d = zorvik_simd::dispatch;
     const auto x = inputs();
     const auto reference = vector_sine(x);
+    const auto reference_product = vector_sine(x, 2.5f);
     for (intptr_t index : {0, 1, 2}) {
         if (!d::testing::runnable(index)) continue;
         d::testing::force_index(index);
         const auto got = d::dispatch([&] { return vector_sine(x); });
-        for (std::size_t i = 0; i < x.size(); ++i)
+        const auto got_product = d::dispatch([&] { return vector_sine(x, 2.5f); });
+        for (std::size_t i = 0; i < x.size(); ++i) {
             ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(reference[i])) << index << " " << x[i];
+            ASSERT_EQ(std::bit_cast<uint32_t>(got_product[i]), std::bit_cast<uint32_t>(reference_product[i]))
+                << index << " " << x[i];
+        }
     }
     d::testing::force_index(-1);
 }

@@ -4,12 +4,17 @@
 // them), within two ulp of the C library's sinf for |x| ≤ 8192.
 // Lanes beyond that, infinities and NaN take the C library lane by lane.
 //
-// Reduction to r = |x| − j·π/4 with j even, in double precision with π/4
-// split in two (the first part has 30 bits, so its product with j < 2^23 is
-// exact): r keeps its relative precision even next to a zero of the sine.
-// Then on |r| ≤ π/4 a minimax polynomial for sin or cos in single precision,
-// chosen by j mod 4, and the sign from j mod 8 and the sign of x
-// (coefficients from Moshier's Cephes sinf).
+// It sits inside the ladder's feedback loop, so what counts is the length of
+// its chain of dependent operations. Arguments up to 64, all the ladder feeds
+// it in practice, take a reduction in single precision: k = round(x · 2/π) by
+// adding and subtracting 1.5 · 2^23, then r = x − k·π/2 with π/2 split in
+// three (the first two parts have 18 bits, so their products with k < 2^6 are
+// exact and the first two subtractions lose nothing; 60 bits in all keep r's
+// relative precision next to a zero of the sine). Larger arguments take a
+// reduction by π/4 in double precision. On |r| ≤ π/4 minimax polynomials for
+// sin or cos (coefficients from Moshier's Cephes sinf), chosen by k mod 4
+// with the sign from k mod 4, grouped so that no step waits on more than
+// four before it.
 #include <emmintrin.h>
 
 #include <cmath>
@@ -19,7 +24,12 @@
 
 namespace zorvik_simd {
 
-ZORVIK_SIMD_INLINE F32x4 sin(F32x4 x) {
+namespace detail {
+
+// Reduction to r = |x| − j·π/4 with j even, in double precision with π/4
+// split in two (the first part has 30 bits, so its product with j < 2^23 is
+// exact), then the polynomials as below on |r| ≤ π/4.
+ZORVIK_SIMD_INLINE F32x4 sin_wide(F32x4 x) {
     constexpr float kFourOverPi = 1.27323954473516f;
     constexpr double kPi4a = 0x1.921fb548p-1;
     constexpr double kPi4b = -0x1.de973dcb3b39ap-32;
@@ -69,5 +79,52 @@ ZORVIK_SIMD_INLINE F32x4 sin(F32x4 x) {
     }
     return out;
 }
+
+}  // namespace detail
+
+// 2/π in single precision: a quadrant estimate t = a · kTwoOverPi.
+inline constexpr float kTwoOverPi = 0.636619772367581343f;
+
+// sin a, where t estimates a · 2/π: t only picks the quadrant, so a caller
+// may compute it beside a, from an earlier point of a's chain of operations,
+// and take those operations off the sine's chain. A lane whose t picks a
+// wrong quadrant (|r| beyond π/4 by more than rounding) takes the slow
+// reduction, so any t gives the sine; a close one gives it fast.
+ZORVIK_SIMD_INLINE F32x4 sin_with_quadrant(F32x4 a, F32x4 t) {
+    constexpr float kShift = 0x1.8p23f;
+    constexpr float kP1 = 0x1.921f8p+0f;
+    constexpr float kP2 = 0x1.aa22p-19f;
+    constexpr float kP3 = 0x1.68c234p-39f;
+    constexpr float kNear = 64.0f;
+    constexpr float kQuarter = 0.7864f;  // π/4 and a margin for a quadrant picked at a rounding's tie
+
+    const F32x4 u = t + F32x4::splat(kShift);
+    const F32x4 k = u - F32x4::splat(kShift);
+    const F32x4 r = ((a - k * F32x4::splat(kP1)) - k * F32x4::splat(kP2)) - k * F32x4::splat(kP3);
+
+    //   sin r ≈ (r + s1 r z) + r z² (s2 + s3 z),   cos r ≈ (1 − z/2 + c1 z²) + z³ (c2 + c3 z),   z = r²
+    const F32x4 z = r * r;
+    const F32x4 z2 = z * z;
+    const F32x4 rz = r * z;
+    const F32x4 s = (r + rz * F32x4::splat(-1.6666654611e-1f)) +
+                    (rz * z) * (F32x4::splat(8.3321608736e-3f) + F32x4::splat(-1.9515295891e-4f) * z);
+    const F32x4 co = ((F32x4::splat(1.0f) - F32x4::splat(0.5f) * z) + z2 * F32x4::splat(4.166664568298827e-2f)) +
+                     (z2 * z) * (F32x4::splat(-1.388731625493765e-3f) + F32x4::splat(2.443315711809948e-5f) * z);
+
+    // k sits in the low bits of u: k mod 4 = 1 or 3 takes the cosine, 2 or 3
+    // negates. A zero argument keeps its sign (the polynomial gives +0).
+    const __m128i q = _mm_castps_si128(u.v);
+    const M32x4 use_cos{_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(q, _mm_set1_epi32(1)), _mm_set1_epi32(1)))};
+    const __m128 zero_sign = _mm_and_ps(_mm_and_ps(a.v, _mm_set1_ps(-0.0f)), (a == F32x4::zero()).v);
+    const __m128 flip = _mm_or_ps(_mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(2)), 30)), zero_sign);
+    F32x4 out{_mm_xor_ps(select(use_cos, co, s).v, flip)};
+
+    const M32x4 far = ~(abs(a) <= F32x4::splat(kNear)) | ~(abs(r) <= F32x4::splat(kQuarter));
+    if (far.any()) [[unlikely]]
+        out = select(far, detail::sin_wide(a), out);
+    return out;
+}
+
+ZORVIK_SIMD_INLINE F32x4 sin(F32x4 x) { return sin_with_quadrant(x, x * F32x4::splat(kTwoOverPi)); }
 
 }  // namespace zorvik_simd

@@ -114,14 +114,23 @@ struct LadderCoeffs {
 // One sample through the ladder with character K: `x` in, output returned,
 // stage states and the character's envelope updated.
 template <ParamDistortion K, class V>
-inline V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const LadderCoeffs<V>& r, V x) {
+ZORVIK_SIMD_INLINE V ladder_step(LadderState<V>& s, V& env, const std::array<float, 2>& env_coeff, const LadderCoeffs<V>& r, V x) {
     const V w = r.pregain * x;
     const V fs = r.fb1 * s[0] + r.fb2 * s[1] + r.fb3 * s[2] + r.fb4 * s[3];
     // Zero-delay solution of y0 = w + 2u (w - F(y0)), with F(y0) = y0 - 4y1 + 6y2 - 4y3 + 2y4
     // the four-pole low-pass plus the four-pole high-pass of y0: F is 1 at DC
     // and at high frequencies, so only the band around the cutoff is boosted.
     const V e = feedback<K>(w - fs);
-    const V y0 = cascade<K>((w + r.reso2 * e) * r.norm, env, env_coeff);
+    V t{};
+    if constexpr (K == ParamDistortion::Chew || K == ParamDistortion::Fold) {
+        // The sine's argument times 2/π, c (w + 2u (w − fs)) norm 2/π (c = 2.5 for Chew), expanded over
+        // the states with the last one computed entering last: it only picks the sine's quadrant, so
+        // its rounding may differ, and the reduction starts before the argument is known.
+        const V q = r.norm * splat<V>((K == ParamDistortion::Chew ? 2.5f : 1.0f) * zorvik_simd::kTwoOverPi);
+        const V qr = q * r.reso2;
+        t = ((((q + qr) * w - (qr * r.fb1) * s[0]) - (qr * r.fb2) * s[1]) - (qr * r.fb3) * s[2]) - (qr * r.fb4) * s[3];
+    }
+    const V y0 = cascade<K>(w + r.reso2 * e, r.norm, t, env, env_coeff);
     // Four trapezoidal one-poles in series, y = G in + (1 - G) s, solved without delay.
     const V g1 = r.g1, g2 = r.g2, g3 = r.g3, g4 = r.g4;
     const V k = r.state_gain;

@@ -13,18 +13,22 @@ namespace pemrix::dsp {
 
 using zorvik_simd::F32x4;
 
-inline float abs(float x) { return std::fabs(x); }
-inline float sqrt(float x) { return std::sqrt(x); }
-inline float min(float a, float b) { return b < a ? b : a; }
-inline float select(bool mask, float if_true, float if_false) { return mask ? if_true : if_false; }
+ZORVIK_SIMD_INLINE float abs(float x) { return std::fabs(x); }
+ZORVIK_SIMD_INLINE float sqrt(float x) { return std::sqrt(x); }
+ZORVIK_SIMD_INLINE float min(float a, float b) { return b < a ? b : a; }
+ZORVIK_SIMD_INLINE float select(bool mask, float if_true, float if_false) { return mask ? if_true : if_false; }
 
 // The vector sine of zorvik_simd (found for F32x4 by argument lookup), also
 // for one channel, so that a lane and the scalar path give the same samples.
-inline float sin(float x) { return zorvik_simd::sin(F32x4::splat(x)).first(); }
+ZORVIK_SIMD_INLINE float sin(float x) { return zorvik_simd::sin(F32x4::splat(x)).first(); }
+// sin a with the quadrant estimate t ≈ a · 2/π (see zorvik_simd::sin_with_quadrant).
+ZORVIK_SIMD_INLINE float sin_with_quadrant(float a, float t) {
+    return zorvik_simd::sin_with_quadrant(F32x4::splat(a), F32x4::splat(t)).first();
+}
 
 // One value in every lane.
 template <class V>
-V splat(float x) {
+ZORVIK_SIMD_INLINE V splat(float x) {
     if constexpr (std::is_same_v<V, float>) return x;
     else return V::splat(x);
 }

@@ -13,19 +13,19 @@ namespace pemrix::dsp {
 static constexpr int distortion_count = 7;
 
 template <class V>
-V ws_algebraic_odd(V x) {
+ZORVIK_SIMD_INLINE V ws_algebraic_odd(V x) {
     return x / sqrt(x * x + splat<V>(1.0f));
 }
 
 // Shifted so that the curve bends earlier for negative input: even harmonics.
 template <class V>
-V ws_algebraic_even(V x) {
+ZORVIK_SIMD_INLINE V ws_algebraic_even(V x) {
     const V d = x - splat<V>(1.2f);
     return x / sqrt(d * d + splat<V>(1.0f));
 }
 
 template <class V>
-V ws_vectordrive(V x) {
+ZORVIK_SIMD_INLINE V ws_vectordrive(V x) {
     return x / (abs(x) + splat<V>(1.0f));
 }
 
@@ -76,16 +76,19 @@ decltype(auto) with_distortion(ParamDistortion kind, F&& f) {
 
 // Shaping of the resonance feedback difference.
 template <ParamDistortion K, class V>
-V feedback(V e) {
+ZORVIK_SIMD_INLINE V feedback(V e) {
     if constexpr (K == ParamDistortion::Subtle) return ws_algebraic_odd(e);
     else return e;
 }
 
-// Shaping of the ladder input tap inside the resonance loop. `env` is the
-// Fuzz envelope (lanes as V), `env_coeff` its [rise, fall] coefficients.
+// Shaping of the ladder input tap y = v · norm inside the resonance loop.
+// `env` is the Fuzz envelope (lanes as V), `env_coeff` its [rise, fall]
+// coefficients. `t` estimates the sine's argument times 2/π for Chew and Fold
+// (see ladder_step), unused by the others.
 template <ParamDistortion K, class V>
-V cascade(V y, V& env, const std::array<float, 2>& env_coeff) {
+ZORVIK_SIMD_INLINE V cascade(V v, V norm, V t, V& env, const std::array<float, 2>& env_coeff) {
     using enum ParamDistortion;
+    const V y = v * norm;
     if constexpr (K == Heavy) {
         return ws_algebraic_odd(y);
     } else if constexpr (K == Warm) {
@@ -95,9 +98,12 @@ V cascade(V y, V& env, const std::array<float, 2>& env_coeff) {
         env = lp1_ar(env, abs(y), env_coeff);
         return ws_vectordrive(y + splat<V>(0.6f) * env);
     } else if constexpr (K == Chew) {
-        return (y + y * sin(splat<V>(2.5f) * y)) * splat<V>(0.5f);
+        // (y + y sin 2.5y) / 2, spelled h + h sin 2.5y with h = y/2 (the same
+        // value: halving is exact) so that one multiply fewer follows the sine.
+        const V h = splat<V>(0.5f) * y;
+        return h + h * sin_with_quadrant(splat<V>(2.5f) * y, t);
     } else if constexpr (K == Fold) {
-        return sin(y);
+        return sin_with_quadrant(y, t);
     } else {
         return y;
     }

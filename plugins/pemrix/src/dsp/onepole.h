@@ -17,13 +17,13 @@ inline float lp1_coeff(float t) {
 }
 
 template <class V>
-V lp1(V state, V x, V c) {
+ZORVIK_SIMD_INLINE V lp1(V state, V x, V c) {
     return state + (x - state) * c;
 }
 
 // Separate coefficients for a rising and a falling input, [rise, fall]; a tie rises.
 template <class V>
-V lp1_ar(V state, V x, const std::array<float, 2>& c) {
+ZORVIK_SIMD_INLINE V lp1_ar(V state, V x, const std::array<float, 2>& c) {
     return lp1(state, x, select(state > x, splat<V>(c[1]), splat<V>(c[0])));
 }
 
