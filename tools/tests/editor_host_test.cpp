@@ -115,6 +115,15 @@ protected:
         desk_.move(kScreenW - 1, kScreenH - 1);
     }
 
+    // The background, or nearly: a large window draws few frames a second on
+    // the software renderer, so its colours may still be gliding to their palette.
+    static bool near_background(std::optional<uint32_t> p) {
+        if (!p) return false;
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((*p >> shift) & 0xff) - int((kBackground >> shift) & 0xff)) > 3) return false;
+        return true;
+    }
+
     // The editor's window at host scale `s`: its size and, read back from the
     // screen, the frame's content at its UI positions times s, not black: the
     // background at the top left and the product name's light ink.
@@ -130,7 +139,7 @@ protected:
             const auto kids = desk_.children(parent_);
             if (kids.size() != 1) return false;
             child = kids[0];
-            return desk_.size_of(child) == size && at(10, 10) == kBackground;
+            return desk_.size_of(child) == size && near_background(at(10, 10));
         })) << "scale " << s << ": size " << testing::PrintToString(desk_.size_of(child)) << ", background "
             << testing::PrintToString(at(10, 10));
         // "pemrix" spans about 30..150 by 42..66 units; every channel of its ink is light.
@@ -144,7 +153,7 @@ protected:
         ASSERT_GT(seen, 0) << s;
         EXPECT_GT(ink, seen / 6) << "scale " << s << ": the name's ink";
         if (size.first <= kScreenW && size.second <= kScreenH)
-            EXPECT_EQ(at(230, 250), kBackground) << s;  // open canvas between the name and the curve
+            EXPECT_TRUE(near_background(at(230, 250))) << s;  // open canvas between the name and the curve
     }
 
     static constexpr int kScreenW = 1280, kScreenH = 1024;

@@ -7,7 +7,17 @@
 #include <array>
 #include <cstdint>
 
+// Vector helpers and the per-sample steps built on them are forced inline, so
+// each dispatch variant compiles them with its own instruction forms. A
+// sanitizer build (ZORVIK_SIMD_NO_FLATTEN) keeps them as calls: instrumented,
+// the forced inlining makes the engine's files take GCC far too long.
+#ifdef ZORVIK_SIMD_NO_FLATTEN
+#define ZORVIK_SIMD_INLINE inline
+#define ZORVIK_SIMD_INLINE_LAMBDA
+#else
 #define ZORVIK_SIMD_INLINE [[gnu::always_inline]] inline
+#define ZORVIK_SIMD_INLINE_LAMBDA __attribute__((always_inline))
+#endif
 
 namespace zorvik_simd {
 

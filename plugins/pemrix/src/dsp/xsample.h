@@ -70,21 +70,21 @@ struct Stages {
     std::array<F32x4, kLightStages + 1> prev;
 
     ZORVIK_SIMD_INLINE Stages(Cascade& a, Cascade& b) : steep(hiir::kSteep, a.steep, b.steep) {
-        hiir::for_each_index<K - 1>([&](auto s) __attribute__((always_inline)) { light[s] = hiir::Lanes<2>(hiir::kLight, a.light[s], b.light[s]); });
+        hiir::for_each_index<K - 1>([&](auto s) ZORVIK_SIMD_INLINE_LAMBDA { light[s] = hiir::Lanes<2>(hiir::kLight, a.light[s], b.light[s]); });
         prev[0] = F32x4::set(a.steep.odd_out, 0.0f, b.steep.odd_out, 0.0f);
         hiir::for_each_index<K - 1>(
-            [&](auto s) __attribute__((always_inline)) { prev[s + 1] = F32x4::set(a.light[s].odd_out, 0.0f, b.light[s].odd_out, 0.0f); });
+            [&](auto s) ZORVIK_SIMD_INLINE_LAMBDA { prev[s + 1] = F32x4::set(a.light[s].odd_out, 0.0f, b.light[s].odd_out, 0.0f); });
     }
 
     ZORVIK_SIMD_INLINE void store(Cascade& a, Cascade& b) const {
         steep.store(a.steep, Two ? &b.steep : nullptr);
-        hiir::for_each_index<K - 1>([&](auto s) __attribute__((always_inline)) { light[s].store(a.light[s], Two ? &b.light[s] : nullptr); });
+        hiir::for_each_index<K - 1>([&](auto s) ZORVIK_SIMD_INLINE_LAMBDA { light[s].store(a.light[s], Two ? &b.light[s] : nullptr); });
     }
     ZORVIK_SIMD_INLINE void store_odd(Cascade& a, Cascade& b) const {
         const auto p0 = prev[0].to_array();
         a.steep.odd_out = p0[0];
         if constexpr (Two) b.steep.odd_out = p0[2];
-        hiir::for_each_index<K - 1>([&](auto s) __attribute__((always_inline)) {
+        hiir::for_each_index<K - 1>([&](auto s) ZORVIK_SIMD_INLINE_LAMBDA {
             const auto p = prev[s + 1].to_array();
             a.light[s].odd_out = p[0];
             if constexpr (Two) b.light[s].odd_out = p[2];

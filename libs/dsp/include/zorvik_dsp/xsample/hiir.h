@@ -69,7 +69,7 @@ ZORVIK_SIMD_INLINE F32x4 allpass(F32x4 x, F32x4 c, F32x4& x_prev, F32x4& y_prev)
 // time so that whatever f indexes with j stays addressable as a register.
 template <std::size_t N, class F>
 ZORVIK_SIMD_INLINE void for_each_index(F&& f) {
-    [&]<std::size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
+    [&]<std::size_t... J>(std::index_sequence<J...>) ZORVIK_SIMD_INLINE_LAMBDA {
         (f(std::integral_constant<std::size_t, J>{}), ...);
     }(std::make_index_sequence<N>{});
 }
@@ -87,7 +87,7 @@ struct Lanes {
 
     Lanes() = default;
     ZORVIK_SIMD_INLINE Lanes(const Coeffs<S>& k, const State<S>& a, const State<S>& b) {
-        each([&](auto j) __attribute__((always_inline)) {
+        each([&](auto j) ZORVIK_SIMD_INLINE_LAMBDA {
             c[j] = F32x4::set(k.odd[j], k.even[j], k.odd[j], k.even[j]);
             x[j] = F32x4::set(a.x[j][0], a.x[j][1], b.x[j][0], b.x[j][1]);
             y[j] = F32x4::set(a.y[j][0], a.y[j][1], b.y[j][0], b.y[j][1]);
@@ -96,7 +96,7 @@ struct Lanes {
 
     // Lanes 0 and 1 into a, lanes 2 and 3 into b (when given).
     ZORVIK_SIMD_INLINE void store(State<S>& a, State<S>* b) const {
-        each([&](auto j) __attribute__((always_inline)) {
+        each([&](auto j) ZORVIK_SIMD_INLINE_LAMBDA {
             const auto xs = x[j].to_array();
             const auto ys = y[j].to_array();
             a.x[j] = {xs[0], xs[1]};
@@ -110,7 +110,7 @@ struct Lanes {
 
     // The sections in order, each feeding the next.
     ZORVIK_SIMD_INLINE F32x4 run(F32x4 in) {
-        each([&](auto j) __attribute__((always_inline)) { in = allpass(in, c[j], x[j], y[j]); });
+        each([&](auto j) ZORVIK_SIMD_INLINE_LAMBDA { in = allpass(in, c[j], x[j], y[j]); });
         return in;
     }
 
