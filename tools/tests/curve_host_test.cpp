@@ -49,6 +49,17 @@ bool close_to(uint32_t a, uint32_t b, int tolerance) {
 }
 // The foreground's full strength, as the middle of a 2.5-unit line shows it.
 bool is_line(uint32_t c) { return close_to(c, kForeground, 40); }
+
+// The curve at pixel column x: line-coloured at its computed height, and not
+// 8 rows above or below.
+void expect_curve_at(const XDesk::Image& img, int x, double y) {
+    const int row = int(std::floor(y));
+    bool on = false;
+    for (int r = row - 1; r <= row + 1; ++r) on |= is_line(img.at(x, r));
+    EXPECT_TRUE(on) << "column " << x << " row " << y;
+    EXPECT_FALSE(is_line(img.at(x, row - 8))) << "column " << x << " row " << y;
+    EXPECT_FALSE(is_line(img.at(x, row + 8))) << "column " << x << " row " << y;
+}
 // At least half the foreground's green: a 1-unit line of the output
 // spectrum, not the dimmer input spectrum.
 bool is_bright(uint32_t c) { return ((c >> 8) & 0xff) * 2 > ((kForeground >> 8) & 0xff); }
@@ -108,17 +119,6 @@ protected:
             out.insert(out.end(), more.begin(), more.end());
         }
         return out;
-    }
-
-    // The curve at pixel column x: line-coloured at its computed height, and
-    // not 8 rows above or below.
-    void expect_curve_at(const XDesk::Image& img, int x, double y) {
-        const int row = int(std::floor(y));
-        bool on = false;
-        for (int r = row - 1; r <= row + 1; ++r) on |= is_line(img.at(x, r));
-        EXPECT_TRUE(on) << "column " << x << " row " << y;
-        EXPECT_FALSE(is_line(img.at(x, row - 8))) << "column " << x << " row " << y;
-        EXPECT_FALSE(is_line(img.at(x, row + 8))) << "column " << x << " row " << y;
     }
 
     uint64_t child_ = 0;
@@ -313,13 +313,5 @@ TEST_F(SpectrumInHost, CurveFollowsParameterChangesFromTheHost) {
     std::this_thread::sleep_for(400ms);
     const XDesk::Image img = desk_.grab(child);
     XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/curve_host_change_clap.png");
-    for (int x : {40, 100, 140, 200}) {
-        const double y = curve_y(x + 0.5, 400.0, 0.6, 2.0);
-        const int row = int(std::floor(y));
-        bool on = false;
-        for (int r = row - 1; r <= row + 1; ++r) on |= is_line(img.at(x, r));
-        EXPECT_TRUE(on) << "column " << x << " row " << y;
-        EXPECT_FALSE(is_line(img.at(x, row - 8))) << "column " << x << " row " << y;
-        EXPECT_FALSE(is_line(img.at(x, row + 8))) << "column " << x << " row " << y;
-    }
+    for (int x : {40, 100, 140, 200}) expect_curve_at(img, x, curve_y(x + 0.5, 400.0, 0.6, 2.0));
 }
