@@ -12,12 +12,18 @@ if(PEMRIX_SANITIZE)
   target_compile_definitions(pemrix_options INTERFACE ZORVIK_SIMD_NO_FLATTEN)
 endif()
 
-# pemrix_test(NAME SOURCES... LIBS ... [LABELS ...] [LOCKS ...]): one GoogleTest program registered
+# pemrix_test(NAME [GL] SOURCES... LIBS ... [LABELS ...] [LOCKS ...]): one GoogleTest program registered
 # with CTest. LOCKS names shared resources (such as the X pointer) its tests never use concurrently with others.
+# GL marks a program that draws with Mesa: under a sanitizer it keeps the GL libraries and the driver
+# loaded to the end (testing/src/gl_under_sanitizer.cpp).
 function(pemrix_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "GL" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pemrix_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  if(T_GL AND PEMRIX_SANITIZE)
+    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/testing/src/gl_under_sanitizer.cpp")
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   set(props "")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

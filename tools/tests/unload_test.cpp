@@ -11,26 +11,10 @@
 #include "clap_host.h"
 #include "vst3_host.h"
 
-// Objects made with new and not yet deleted, counted over the whole program:
-// the library, loaded with dlopen, takes operator new from the program too.
-// (The loader's own bookkeeping uses malloc and is not counted.)
-namespace {
-std::atomic<long> g_live{0};
-}
-// GCC pairs these replacements with the wrong allocator when it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = std::malloc(size ? size : 1)) {
-        ++g_live;
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    if (p) --g_live;
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+// Objects made with new and not yet deleted are counted over the whole program
+// (alloc_watch::live): the library, loaded with dlopen, takes operator new from
+// the program too.
+#include "alloc_watch.h"
 
 using namespace testhost;
 
@@ -63,9 +47,9 @@ TEST(LibraryUnload, ManyLoadsKeepNoMemory) {
         SCOPED_TRACE(clap ? "CLAP" : "VST3");
         // The first loads also fill lasting caches of the system's libraries.
         for (int i = 0; i < 3; ++i) load_create_unload(clap);
-        const long before = g_live;
+        const long before = alloc_watch::live;
         for (int i = 0; i < kLoads; ++i) load_create_unload(clap);
-        EXPECT_EQ(g_live - before, 0) << "objects kept after " << kLoads << " loads";
+        EXPECT_EQ(alloc_watch::live - before, 0) << "objects kept after " << kLoads << " loads";
     }
 }
 

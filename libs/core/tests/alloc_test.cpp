@@ -2,24 +2,9 @@
 // table is sized once and handler chains are plain values.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_watch.h"
 #include "zorvik/gui/context.h"
 #include "zorvik/gui/imp/widgets/handler.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zorvik::gui;
 using namespace zorvik::gui::imp::widgets;
@@ -32,7 +17,7 @@ TEST(FrameAllocations, HandlersAndGesturesAllocateNothing) {
     Engine engine(nullptr, EditorState::create());
     context::State live{context::Live{&engine, nullptr}};
 
-    const long before = allocations.load();
+    alloc_watch::Watch watch;
     for (int frame = 0; frame < 40; ++frame) {
         {
             context::Scope scope(live);
@@ -50,5 +35,5 @@ TEST(FrameAllocations, HandlersAndGesturesAllocateNothing) {
         }
         engine.end_frame();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(alloc_watch::allocations.load(), 0);
 }

@@ -1,27 +1,13 @@
 // The blocks of the audio path allocate only when they are built.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "alloc_watch.h"
 #include "dsp/limiter.h"
 #include "dsp/modulator.h"
 #include "dsp/xsample.h"
 
-namespace {
-thread_local bool g_watch = false;
-std::atomic<int> g_allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    if (g_watch) g_allocations.fetch_add(1);
-    if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,7 +30,7 @@ TEST(Realtime, OversamplerModulatorAndPostStageDoNotAllocate) {
         for (float& x : block.as_mut().get_channel_mut(c)) x = 3.0f;
     for (float& x : side.as_mut().get_channel_mut(0)) x = 0.5f;
 
-    g_watch = true;
+    alloc_watch::Watch watch;
     for (int qi = 0; qi < 4; ++qi) {
         for (int kind = 0; kind < 7; ++kind) {
             const auto q = pemrix::ParamQuality(qi);
@@ -59,8 +45,7 @@ TEST(Realtime, OversamplerModulatorAndPostStageDoNotAllocate) {
             mod->advance_clock(512);
         }
     }
-    g_watch = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(alloc_watch::allocations.load(), 0);
 }
 
 }  // namespace
