@@ -26,7 +26,11 @@ function(pemrix_test name)
   endif()
   set(props "")
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    # Test discovery passes its properties on as a flat list, so a program's
+    # labels become one joined label ("threads+hosts"); ctest -L and -LE take
+    # regular expressions, which match inside it.
+    string(JOIN "+" labels ${T_LABELS})
+    list(APPEND props LABELS "${labels}")
   endif()
   if(T_LOCKS)
     list(APPEND props RESOURCE_LOCK "${T_LOCKS}")

@@ -35,7 +35,10 @@ fi
 # PEMRIX_SANITIZE (for example "address,undefined" or "thread") builds an
 # instrumented copy for the tests only: no benchmarks, nothing installed.
 if [ -n "${PEMRIX_SANITIZE:-}" ]; then
+  # -O1 with line tables only: instrumented, -O2 -g takes GCC about three
+  # times as long, and the reports need no more than file and line.
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DPEMRIX_SANITIZE="$PEMRIX_SANITIZE" -DPEMRIX_BENCH=OFF "${LAUNCHER[@]}"
   # PEMRIX_TARGETS: build only these targets (default: all).
   # shellcheck disable=SC2086

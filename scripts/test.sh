@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs and builds first (scripts/setup.sh is
 # idempotent), then runs every CTest test, with an X server for the window tests.
-#   scripts/test.sh [--sanitize asan|tsan] [ctest arguments...]
+#   scripts/test.sh [--sanitize asan|tsan [--scope hosts]] [ctest arguments...]
 # --sanitize asan builds into build-asan with AddressSanitizer and
-# UndefinedBehaviorSanitizer, --sanitize tsan into build-tsan with
-# ThreadSanitizer, and runs the suite there (see README.md for what each runs).
+# UndefinedBehaviorSanitizer and runs the whole suite there; --sanitize tsan
+# builds into build-tsan with ThreadSanitizer and runs the tests that cross
+# threads. --scope hosts narrows either to the built plug-in driven through
+# the wrappers and our test hosts (CTest label "hosts"), building only that:
+# what CI can afford (see README.md, "Sanitizers").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +18,12 @@ if [ "${1:-}" = "--sanitize" ]; then
 elif [[ "${1:-}" == --sanitize=* ]]; then
   SANITIZE=${1#--sanitize=}
   shift
+fi
+SCOPE=""
+if [ -n "$SANITIZE" ] && [ "${1:-}" = "--scope" ]; then
+  SCOPE=${2:?"--scope needs hosts"}
+  shift 2
+  [ "$SCOPE" = hosts ] || { echo "unknown scope '$SCOPE' (hosts)" >&2; exit 2; }
 fi
 SELECT=()
 SUPP="$PWD/scripts/sanitizers"
@@ -42,6 +51,10 @@ case "$SANITIZE" in
     ;;
   *) echo "unknown sanitizer '$SANITIZE' (asan or tsan)" >&2; exit 2 ;;
 esac
+if [ "$SCOPE" = hosts ]; then
+  export PEMRIX_TARGETS="pemrix clap_host vst3_host wrapper_tests host_tests unload_tests host_param_tests"
+  SELECT=(-L hosts -LE real_host)
+fi
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 
