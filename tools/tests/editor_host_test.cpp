@@ -268,6 +268,27 @@ TEST_F(ClapEditor, AtHostScales2And1Point5TheFrameFillsTheScaledWindow) {
     }
 }
 
+// A desktop scaled by its resources (Xft.dpi 192, twice the base 96) and a host
+// that sends no scale: the editor takes the desktop's factor once, so the
+// window grows to twice the canvas and the frame fills it.
+TEST_F(ClapEditor, AtADesktopScaleOf2TheFrameFillsTheScaledWindow) {
+    struct Resources {
+        XDesk& desk;
+        ~Resources() { desk.set_resources(""); }
+    } restore{desk_};
+    desk_.set_resources("Xft.dpi:\t192\n");
+    const clap::Plugin* p = inst_->plugin();
+    use_screen_parent();
+    ASSERT_TRUE(gui_->create(p, "x11", false));
+    ASSERT_TRUE(attach());
+    expect_scaled_frame(2.0f);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui_->get_size(p, &w, &h));
+    EXPECT_EQ(w, 919u);
+    EXPECT_EQ(h, 939u);
+    gui_->destroy(p);
+}
+
 TEST_F(ClapEditor, AbsurdHostScalesAreIgnoredOrBoundedAndTheEditorStillOpens) {
     for (const AbsurdScale& c : kAbsurdScales) {
         ClapInstance inst(*lib_, "zorvik.pemrix");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
@@ -124,6 +125,18 @@ void XDesk::button(unsigned b, bool down) {
 }
 
 void XDesk::sync() { XSync(display(dpy_), False); }
+
+void XDesk::set_resources(const std::string& text) {
+    Display* d = display(dpy_);
+    const Atom property = XInternAtom(d, "RESOURCE_MANAGER", False);
+    if (text.empty()) {
+        XDeleteProperty(d, DefaultRootWindow(d), property);
+    } else {
+        XChangeProperty(d, DefaultRootWindow(d), property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    }
+    XSync(d, False);
+}
 
 int XDesk::own_connections() {
     XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};

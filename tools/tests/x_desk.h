@@ -49,6 +49,11 @@ public:
     void key(const char* keysym, bool down);
     void sync();
 
+    // Sets the server's resource database (the root window's RESOURCE_MANAGER
+    // text, as xrdb does), which connections opened from now on read; an empty
+    // text removes it.
+    void set_resources(const std::string& text);
+
     // Connections this process holds to the server (the desk's own is one).
     int own_connections();
 

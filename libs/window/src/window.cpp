@@ -188,7 +188,8 @@ private:
     bool lost_ = false;
     bool close_delivered_ = false;
 
-    double scale_ = 1.0;
+    double scale_ = 1.0;  // the window system's factor
+    double unit_ = 1.0;   // device pixels per unit of our sizes and positions
     double width_, height_;
     uint32_t pixel_width_ = 0, pixel_height_ = 0;
 
@@ -223,6 +224,7 @@ std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
         if (it.data->root == root_) screen_ = index;
 
     scale_ = scale_from_resources(XResourceManagerString(dpy_));
+    unit_ = options_.pixel_units ? 1.0 : scale_;
     if (auto made = create_context(); !made) return made;
     if (auto made = create_window(); !made) return made;
     load_keymap();
@@ -301,8 +303,8 @@ std::expected<void, std::string> WindowThread::create_context() {
 }
 
 std::expected<void, std::string> WindowThread::create_window() {
-    pixel_width_ = to_pixels(width_, scale_);
-    pixel_height_ = to_pixels(height_, scale_);
+    pixel_width_ = to_pixels(width_, unit_);
+    pixel_height_ = to_pixels(height_, unit_);
     colormap_ = xcb_generate_id(conn_);
     xcb_create_colormap(conn_, XCB_COLORMAP_ALLOC_NONE, colormap_, root_, visual_);
 
@@ -388,7 +390,7 @@ void WindowThread::resize(double width, double height) {
     width_ = width;
     height_ = height;
     if (!connection_ok() || !window_alive_) return;
-    const uint32_t values[] = {to_pixels(width, scale_), to_pixels(height, scale_)};
+    const uint32_t values[] = {to_pixels(width, unit_), to_pixels(height, unit_)};
     xcb_configure_window(conn_, window_id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(conn_);
 }
@@ -431,7 +433,7 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
         case XCB_MOTION_NOTIFY: {
             auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-            deliver(MouseMoved{e->event_x / scale_, e->event_y / scale_, modifiers_of(e->state)});
+            deliver(MouseMoved{e->event_x / unit_, e->event_y / unit_, modifiers_of(e->state)});
             break;
         }
         case XCB_BUTTON_PRESS:
@@ -469,8 +471,8 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
             if (e->window != window_id_ || (e->width == pixel_width_ && e->height == pixel_height_)) break;
             pixel_width_ = e->width;
             pixel_height_ = e->height;
-            width_ = pixel_width_ / scale_;
-            height_ = pixel_height_ / scale_;
+            width_ = pixel_width_ / unit_;
+            height_ = pixel_height_ / unit_;
             deliver(Resized{width_, height_, pixel_width_, pixel_height_, scale_});
             break;
         }

@@ -118,6 +118,9 @@ std::unique_ptr<framework::EditorHandle> EditorImpl::spawn(const framework::Pare
     options.title = "zorvik";
     options.width = width;
     options.height = height;
+    // Our sizes already hold the window system's scale, which the engine takes
+    // as the host's (below): the window must not apply it a second time.
+    options.pixel_units = true;
 
     auto build = [state = state_, builder = builder_,
                   context = std::move(context)](zw::Window& window) mutable -> std::unique_ptr<zw::WindowHandler> {
@@ -133,6 +136,9 @@ std::unique_ptr<framework::EditorHandle> EditorImpl::spawn(const framework::Pare
             framework::log(framework::LogLevel::Error, *unusable);
             return nullptr;
         }
+        // Until the host gives a scale, the window system's is the editor's,
+        // from the first frame on.
+        state.offer_window_scale(float(window.scale()));
         state.set_closed_seen(false);
         state.set_open(true);
         return std::make_unique<WindowHandlerImpl>(context, state, builder);

@@ -42,6 +42,10 @@ struct WindowOptions {
     double height = 500.0;
     GlRequest gl;
     std::string display;    // X display name; empty: $DISPLAY
+    // Sizes and positions in device pixels instead of logical units, for a
+    // caller that applies the window system's scale itself; scale() and
+    // Resized::scale still report that factor.
+    bool pixel_units = false;
 };
 
 // Modifier bits, in the order the toolkit keeps them in its input flags.
@@ -61,7 +65,7 @@ enum class Key : uint8_t { Alt, Control, Meta, Shift, Other };
 enum class WheelUnit : uint8_t { Lines, Pixels };
 
 // Positions and sizes are in logical units: device pixels divided by the
-// window system's scale factor. Times are the X server's milliseconds, which
+// window system's scale factor (device pixels with WindowOptions::pixel_units). Times are the X server's milliseconds, which
 // wrap around; compare them by unsigned difference.
 struct MouseMoved {
     double x, y;
@@ -135,7 +139,8 @@ public:
     void swap_buffers();
     // Address of a GL function of this context, or null.
     void* get_proc_address(const char* name);
-    // Resizes to a logical size; device pixels = ceil(logical x scale).
+    // Resizes to a logical size; device pixels = ceil(logical x scale)
+    // (the size itself with WindowOptions::pixel_units).
     void resize(double width, double height);
     void set_cursor(uint8_t cursor);
     double scale() const;
