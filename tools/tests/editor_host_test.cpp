@@ -199,6 +199,12 @@ protected:
         const clap::Window w{clap::kWindowApiX11, {static_cast<unsigned long>(parent_)}};
         return gui_->set_parent(inst_->plugin(), &w);
     }
+    void expect_size_answer(uint32_t width, uint32_t height) {
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui_->get_size(inst_->plugin(), &w, &h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+    }
     // Creates the editor in the parent and waits for its first drawn frame.
     bool open_drawn() { return gui_->create(inst_->plugin(), "x11", false) && attach() && drawn_child() != 0; }
     // Flushes on this (the main) thread until the host has seen a gesture end.
@@ -245,10 +251,7 @@ TEST_F(ClapEditor, TheHostScaleIsAnsweredFalseAndScalesTheSize) {
     const clap::Plugin* p = inst_->plugin();
     ASSERT_TRUE(gui_->create(p, "x11", false));
     EXPECT_FALSE(gui_->set_scale(p, 2.0));
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(gui_->get_size(p, &w, &h));
-    EXPECT_EQ(w, 919u);
-    EXPECT_EQ(h, 939u);
+    expect_size_answer(919, 939);
     gui_->destroy(p);
 }
 
@@ -282,10 +285,7 @@ TEST_F(ClapEditor, AtADesktopScaleOf2TheFrameFillsTheScaledWindow) {
     ASSERT_TRUE(gui_->create(p, "x11", false));
     ASSERT_TRUE(attach());
     expect_scaled_frame(2.0f);
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(gui_->get_size(p, &w, &h));
-    EXPECT_EQ(w, 919u);
-    EXPECT_EQ(h, 939u);
+    expect_size_answer(919, 939);
     gui_->destroy(p);
 }
 
@@ -309,10 +309,7 @@ TEST_F(ClapEditor, AbsurdHostScalesAreIgnoredOrBoundedAndTheEditorStillOpens) {
     gui_->set_scale(p, 66.0);
     ASSERT_TRUE(attach());
     expect_scaled_frame(8.0f);
-    uint32_t w = 0, h = 0;
-    ASSERT_TRUE(gui_->get_size(p, &w, &h));
-    EXPECT_EQ(w, 3679u);
-    EXPECT_EQ(h, 3759u);
+    expect_size_answer(3679, 3759);
     gui_->destroy(p);
 }
 
