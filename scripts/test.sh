@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs and builds first (scripts/setup.sh is
 # idempotent), then runs every CTest test, with an X server for the window tests.
-#   scripts/test.sh [--sanitize asan|tsan [--scope hosts]] [ctest arguments...]
+#   scripts/test.sh [--sanitize asan|tsan [--scope hosts]] [--build-only] [ctest arguments...]
 # --sanitize asan builds into build-asan with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole suite there; --sanitize tsan
 # builds into build-tsan with ThreadSanitizer and runs the tests that cross
 # threads. --scope hosts narrows either to the built plug-in driven through
 # the wrappers and our test hosts (CTest label "hosts"), building only that:
-# what CI can afford (see README.md, "Sanitizers").
+# what CI can afford (see README.md, "Sanitizers"). --build-only stops after
+# the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,11 @@ if [ -n "$SANITIZE" ] && [ "${1:-}" = "--scope" ]; then
   SCOPE=${2:?"--scope needs hosts"}
   shift 2
   [ "$SCOPE" = hosts ] || { echo "unknown scope '$SCOPE' (hosts)" >&2; exit 2; }
+fi
+BUILD_ONLY=""
+if [ "${1:-}" = "--build-only" ]; then
+  BUILD_ONLY=1
+  shift
 fi
 SELECT=()
 SUPP="$PWD/scripts/sanitizers"
@@ -59,6 +65,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 
 ./scripts/setup.sh
+[ -z "$BUILD_ONLY" ] || exit 0
 
 # Window and editor tests need an X server; start a private Xvfb when none is given.
 XVFB_PID=""
