@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs and builds first (scripts/setup.sh is
 # idempotent), then runs every CTest test, with an X server for the window tests.
-#   scripts/test.sh [--sanitize asan|tsan [--scope hosts]] [--build-only] [ctest arguments...]
+#   scripts/test.sh [--sanitize asan|tsan [--scope hosts|wrappers]] [--build-only] [ctest arguments...]
 # --sanitize asan builds into build-asan with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole suite there; --sanitize tsan
 # builds into build-tsan with ThreadSanitizer and runs the tests that cross
 # threads. --scope hosts narrows either to the built plug-in driven through
-# the wrappers and our test hosts (CTest label "hosts"), building only that:
+# the wrappers and our test hosts (CTest label "hosts"), --scope wrappers to
+# the wrappers around a fake plug-in (label "wrappers"), building only that:
 # what CI can afford (see README.md, "Sanitizers"). --build-only stops after
 # the build.
 set -euo pipefail
@@ -22,9 +23,9 @@ elif [[ "${1:-}" == --sanitize=* ]]; then
 fi
 SCOPE=""
 if [ -n "$SANITIZE" ] && [ "${1:-}" = "--scope" ]; then
-  SCOPE=${2:?"--scope needs hosts"}
+  SCOPE=${2:?"--scope needs hosts or wrappers"}
   shift 2
-  [ "$SCOPE" = hosts ] || { echo "unknown scope '$SCOPE' (hosts)" >&2; exit 2; }
+  case "$SCOPE" in hosts|wrappers) ;; *) echo "unknown scope '$SCOPE' (hosts or wrappers)" >&2; exit 2 ;; esac
 fi
 BUILD_ONLY=""
 if [ "${1:-}" = "--build-only" ]; then
@@ -57,10 +58,14 @@ case "$SANITIZE" in
     ;;
   *) echo "unknown sanitizer '$SANITIZE' (asan or tsan)" >&2; exit 2 ;;
 esac
-if [ "$SCOPE" = hosts ]; then
-  export PEMRIX_TARGETS="pemrix clap_host vst3_host wrapper_tests host_tests unload_tests host_param_tests"
-  SELECT=(-L hosts -LE real_host)
-fi
+case "$SCOPE" in
+  hosts)
+    export PEMRIX_TARGETS="pemrix clap_host vst3_host wrapper_tests host_tests unload_tests host_param_tests"
+    SELECT=(-L hosts -LE real_host) ;;
+  wrappers)
+    export PEMRIX_TARGETS="wrapper_tests"
+    SELECT=(-L wrappers) ;;
+esac
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 
