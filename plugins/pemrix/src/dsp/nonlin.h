@@ -99,9 +99,11 @@ ZORVIK_SIMD_INLINE V cascade(V v, V norm, V t, V& env, const std::array<float, 2
         return ws_vectordrive(y + splat<V>(0.6f) * env);
     } else if constexpr (K == Chew) {
         // (y + y sin 2.5y) / 2, spelled h + h sin 2.5y with h = y/2 (the same
-        // value: halving is exact) so that one multiply fewer follows the sine.
+        // value: halving is exact) so that one multiply fewer follows the sine,
+        // and the sine's argument taken as v (2.5 norm), beside y rather than
+        // after it, so one multiply fewer precedes the sine as well.
         const V h = splat<V>(0.5f) * y;
-        return h + h * sin_with_quadrant(splat<V>(2.5f) * y, t);
+        return h + h * sin_with_quadrant(v * (splat<V>(2.5f) * norm), t);
     } else if constexpr (K == Fold) {
         return sin_with_quadrant(y, t);
     } else {
