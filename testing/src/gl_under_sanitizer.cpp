@@ -26,11 +26,10 @@ std::string directory_of(void* library, const char* symbol) {
 struct KeepGlLoaded {
     KeepGlLoaded() {
         constexpr int flags = RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE;
-        for (const char* name : {"libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libGLX_mesa.so.0",
-                                 "libEGL_mesa.so.0", "libglapi.so.0"})
+        for (const char* name : {"libGL.so.1", "libGLX.so.0", "libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0"})
             dlopen(name, flags);
         // The driver sits in dri/ beside Mesa's GLX library.
-        if (void* glx = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        if (void* glx = dlopen("libGLX_mesa.so.0", flags)) {
             const std::string dir = directory_of(glx, "__glx_Main");
             if (!dir.empty()) dlopen((dir + "dri/swrast_dri.so").c_str(), flags);
         }

@@ -4,17 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#include "clap_host.h"
-#include "vst3_host.h"
-
 // Objects made with new and not yet deleted are counted over the whole program
 // (alloc_watch::live): the library, loaded with dlopen, takes operator new from
 // the program too.
 #include "alloc_watch.h"
+#include "clap_host.h"
+#include "vst3_host.h"
 
 using namespace testhost;
 
