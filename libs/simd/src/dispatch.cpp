@@ -26,6 +26,9 @@ Features probe() {
     if (__builtin_cpu_supports("sse4.1")) f |= kSse41;
     if (__builtin_cpu_supports("sse4.2")) f |= kSse42;
     if (__builtin_cpu_supports("ssse3")) f |= kSsse3;
+    // libgcc reports these only when the system saves the AVX-512 registers.
+    if (__builtin_cpu_supports("avx512f")) f |= kAvx512F;
+    if (__builtin_cpu_supports("avx512vl")) f |= kAvx512Vl;
     return f;
 }
 
@@ -44,6 +47,7 @@ bool runnable(intptr_t index) {
         case 0: return true;
         case 1: return (f & kAvxLevel) == kAvxLevel;
         case 2: return (f & kSse4Level) == kSse4Level;
+        case 3: return (f & kAvx512Level) == kAvx512Level;
         default: return false;
     }
 }

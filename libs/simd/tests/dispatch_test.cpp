@@ -36,6 +36,13 @@ TEST(Dispatch, IndexForFeatureSets) {
         {d::kAvx | d::kAvx2 | d::kFma, 0},
         {d::kAvxLevel & ~d::kAvx2, 0},
         {(d::kAvxLevel | d::kSse42) & ~d::kAvx, 2},
+        // AVX-512 F and VL on top of the AVX level; either alone, or both without it, adds nothing.
+        {d::kAvx512Level, 3},
+        {d::kAvx512Level | d::kSse42, 3},
+        {d::kAvxLevel | d::kAvx512F, 1},
+        {d::kAvxLevel | d::kAvx512Vl, 1},
+        {d::kAvx512Level & ~d::kFma, 0},
+        {(d::kAvx512Level | d::kSse42) & ~d::kAvx2, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(d::index_for(c.features), c.index) << "features " << c.features;
 }
@@ -56,6 +63,17 @@ TEST(Dispatch, OneProbeServesEveryDispatchSite) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(d::dispatch([] { return d::testing::selected(); }), editor_index);
     EXPECT_EQ(d::testing::probe_count(), before + 1);
     EXPECT_EQ(editor_index, d::detect());
+}
+
+// A body that takes an argument learns the variant it runs in at compile time.
+TEST(Dispatch, ABodyTakingTheLevelGetsItsVariantsIndex) {
+    for (intptr_t index = 0; index < d::kVariantCount; ++index) {
+        if (!d::testing::runnable(index)) continue;
+        d::testing::force_index(index);
+        EXPECT_EQ(d::dispatch([](auto level) { return intptr_t(decltype(level)::value); }), index);
+        EXPECT_EQ(d::vector_registers(index), index == 3 ? 32u : 16u);
+    }
+    d::testing::force_index(-1);
 }
 
 // A loop shaped like the audio path: vector arithmetic, a recursive one-pole
@@ -91,7 +109,7 @@ TEST(Dispatch, AllVariantsGiveIdenticalOutput) {
     d::testing::force_index(0);
     const std::vector<float> reference = run_loop(in);
     std::vector<intptr_t> skipped;
-    for (intptr_t index : {1, 2}) {
+    for (intptr_t index = 1; index < d::kVariantCount; ++index) {
         if (!d::testing::runnable(index)) {
             skipped.push_back(index);
             continue;

@@ -123,12 +123,14 @@ framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const f
 
     bool active = false;
     if (!main.empty()) {
-        zorvik_simd::dispatch::dispatch([&] {
+        zorvik_simd::dispatch::dispatch([&](auto level) {
+            constexpr unsigned registers = zorvik_simd::dispatch::vector_registers(decltype(level)::value);
             for (std::size_t start = 0; start < frames; start += length) {
                 const auto n = uint32_t(std::min<std::size_t>(length, frames - start));
                 dsp::BlockSettings s = next_settings(p, n, tempo, context.transport, start);
                 s.capture = editor.is_open();
-                active |= dsp_.run(dsp::ChannelBlock(main, start, n), dsp::ChannelBlockRef(side, start, n), s);
+                active |= dsp_.template run<registers>(dsp::ChannelBlock(main, start, n),
+                                                       dsp::ChannelBlockRef(side, start, n), s);
                 if (editor.is_open()) modulation_.push_slice(dsp_.modulator_data());
             }
         });

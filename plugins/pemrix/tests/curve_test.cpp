@@ -77,7 +77,7 @@ TEST(CurveResponse, DispatchVariantsAgreeBitForBit) {
     for (float morph : {0.0f, 1.3f, 3.1f}) {
         const CurveModel m{&axis, taps_times(morph, 2.0f), 733.0f, 1.9f};
         std::vector<CurveGrid> grids;
-        for (intptr_t index : {0, 1, 2}) {
+        for (intptr_t index = 0; index < dispatch::kVariantCount; ++index) {
             if (!dispatch::testing::runnable(index)) continue;
             dispatch::testing::force_index(index);
             filter_curve_grid(m, grids.emplace_back());

@@ -410,15 +410,25 @@ TEST(Engine, SafetyLimiterHoldsFullScale) {
 TEST(Engine, NonFiniteAudioNeverSticks) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f};
     const auto clean = sine(4096, 440.0, kRate, 0.3f);
-    for (auto mod : {ParamModulator::Envelope, ParamModulator::EnvelopeExt, ParamModulator::AudioRate})
+    // The last has every depth 0: the audio-rate modulator is idle, and a
+    // stereo pair takes another path through the oversampler.
+    struct Mod {
+        ParamModulator kind;
+        float depth;
+    };
+    const Mod mods[] = {{ParamModulator::Envelope, 2.0f},
+                        {ParamModulator::EnvelopeExt, 2.0f},
+                        {ParamModulator::AudioRate, 2.0f},
+                        {ParamModulator::AudioRate, 0.0f}};
+    for (const Mod mod : mods)
         for (auto kind : {ParamDistortion::Clean, ParamDistortion::Fuzz})
             for (float b : bad) {
-                SCOPED_TRACE(testing::Message() << int(mod) << " " << int(kind) << " " << b);
+                SCOPED_TRACE(testing::Message() << int(mod.kind) << " " << mod.depth << " " << int(kind) << " " << b);
                 Rig r, fresh;
                 for (Rig* q : {&r, &fresh}) {
-                    q->p.mod_type.set_plain(float(mod));
+                    q->p.mod_type.set_plain(float(mod.kind));
                     q->p.distortion.set_plain(float(kind));
-                    q->p.cutoff_mod.set_plain(2.0f);
+                    q->p.cutoff_mod.set_plain(mod.depth);
                     q->p.gain.set_plain(100.0f);
                     q->settle();
                 }
@@ -546,7 +556,7 @@ TEST(Engine, EveryDispatchVariantGivesIdenticalOutput) {
     };
     d::testing::force_index(0);
     const auto reference = outputs();
-    for (intptr_t index : {1, 2}) {
+    for (intptr_t index = 1; index < d::kVariantCount; ++index) {
         if (!d::testing::runnable(index)) continue;
         d::testing::force_index(index);
         EXPECT_EQ(outputs(), reference) << "variant " << index;
@@ -741,7 +751,7 @@ TEST(Golden, EngineReproducesRecordedOutput) {
     const auto golden = read();
     ASSERT_EQ(golden.size(), std::size(kCases)) << golden_path();
     std::vector<std::vector<float>> first(std::size(kCases));
-    for (intptr_t index : {0, 1, 2}) {
+    for (intptr_t index = 0; index < d::kVariantCount; ++index) {
         if (!d::testing::runnable(index)) continue;
         d::testing::force_index(index);
         for (std::size_t i = 0; i < std::size(kCases); ++i) {

@@ -105,6 +105,9 @@ ZORVIK_SIMD_INLINE F32x4 select(M32x4 mask, F32x4 a, F32x4 b) {
     return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
 }
 
+// Lanes 0 and 1 of a and b, alternating: {a0, b0, a1, b1}.
+ZORVIK_SIMD_INLINE F32x4 interleave_low(F32x4 a, F32x4 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+
 // Spin-wait hint for busy loops.
 ZORVIK_SIMD_INLINE void pause() { _mm_pause(); }
 

@@ -154,6 +154,51 @@ ZORVIK_SIMD_INLINE void zero_non_finite(std::span<float> x) {
         if (!std::isfinite(v)) v = 0.0f;
 }
 
+// The stage states and the envelope of channels ch[0 … N − 1] as the lanes of
+// vectors (lanes from N on hold 0), and back.
+template <std::size_t N>
+struct LaneStates {
+    LadderState<F32x4> s;
+    F32x4 env;
+
+    ZORVIK_SIMD_INLINE explicit LaneStates(const DspChannel* ch) {
+        std::array<std::array<float, kLanes>, 5> lanes{};
+        for (std::size_t l = 0; l < N; ++l) {
+            for (std::size_t k = 0; k < 4; ++k) lanes[k][l] = ch[l].ladder[k];
+            lanes[4][l] = ch[l].nonlin.env;
+        }
+        for (std::size_t k = 0; k < 4; ++k) s[k] = F32x4::load_unaligned(lanes[k].data());
+        env = F32x4::load_unaligned(lanes[4].data());
+    }
+
+    ZORVIK_SIMD_INLINE void store(DspChannel* ch) const {
+        std::array<std::array<float, kLanes>, 5> lanes;
+        for (std::size_t k = 0; k < 4; ++k) s[k].store_unaligned(lanes[k].data());
+        env.store_unaligned(lanes[4].data());
+        for (std::size_t l = 0; l < N; ++l) {
+            for (std::size_t k = 0; k < 4; ++k) ch[l].ladder[k] = lanes[k][l];
+            ch[l].nonlin.env = lanes[4][l];
+        }
+    }
+};
+
+// A non-finite input or an overflow would otherwise hold a channel at NaN
+// forever: channels among ch[0 … N − 1] whose stage states or envelope are not
+// finite are cleared; bit l is set for each of them.
+template <std::size_t N>
+ZORVIK_SIMD_INLINE uint32_t clear_non_finite(DspChannel* ch) {
+    uint32_t bad = 0;
+    for (std::size_t l = 0; l < N; ++l) {
+        const auto& s = ch[l].ladder;
+        if (std::isfinite(s[0]) && std::isfinite(s[1]) && std::isfinite(s[2]) && std::isfinite(s[3]) &&
+            std::isfinite(ch[l].nonlin.env)) [[likely]]
+            continue;
+        bad |= 1u << l;
+        ch[l].clear_voice();
+    }
+    return bad;
+}
+
 // The ladder over N ≤ 4 channels of the oversampled block, sample by sample,
 // with channel l of `io` as lane l. Record r serves the samples up to ends[r]
 // on all lanes; its coefficients and the stage states stay in registers while
@@ -166,7 +211,6 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, std::
     for (std::size_t l = 0; l < N; ++l) ch[l].nonlin.set_kind(K);
     const std::array<float, 2> env_coeff = ch[0].nonlin.env_coeff;
     const std::size_t m = ends.empty() ? 0 : ends.back();
-    std::array<std::array<float, kLanes>, 5> lanes{};  // four stage states and the envelope, lane by lane
     if constexpr (N == 1) {
         // One channel: plain floats do the same arithmetic as one lane.
         LadderState<float> s = ch[0].ladder;
@@ -179,17 +223,8 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, std::
         }
         ch[0].ladder = s;
         ch[0].nonlin.env = env;
-        for (std::size_t k = 0; k < 4; ++k) lanes[k][0] = s[k];
-        lanes[4][0] = env;
     } else {
-        using zorvik_simd::F32x4;
-        for (std::size_t l = 0; l < N; ++l) {
-            for (std::size_t k = 0; k < 4; ++k) lanes[k][l] = ch[l].ladder[k];
-            lanes[4][l] = ch[l].nonlin.env;
-        }
-        LadderState<F32x4> s;
-        for (std::size_t k = 0; k < 4; ++k) s[k] = F32x4::load_unaligned(lanes[k].data());
-        F32x4 env = F32x4::load_unaligned(lanes[4].data());
+        LaneStates<N> st(ch);
         float* p0 = io[0];
         float* p1 = io[1];
         float* p2 = N > 2 ? io[2] : nullptr;
@@ -202,31 +237,45 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, std::
                 if constexpr (N == 2) x = F32x4::set(p0[i], p1[i], 0.0f, 0.0f);
                 else if constexpr (N == 3) x = F32x4::set(p0[i], p1[i], p2[i], 0.0f);
                 else x = F32x4::set(p0[i], p1[i], p2[i], p3[i]);
-                const auto y = ladder_step<K>(s, env, env_coeff, c, x).to_array();
+                const auto y = ladder_step<K>(st.s, st.env, env_coeff, c, x).to_array();
                 p0[i] = y[0];
                 p1[i] = y[1];
                 if constexpr (N > 2) p2[i] = y[2];
                 if constexpr (N > 3) p3[i] = y[3];
             }
         }
-        for (std::size_t k = 0; k < 4; ++k) s[k].store_unaligned(lanes[k].data());
-        env.store_unaligned(lanes[4].data());
-        for (std::size_t l = 0; l < N; ++l) {
-            for (std::size_t k = 0; k < 4; ++k) ch[l].ladder[k] = lanes[k][l];
-            ch[l].nonlin.env = lanes[4][l];
-        }
+        st.store(ch);
     }
-    // A non-finite input or an overflow would otherwise hold the channel at NaN forever.
-    uint32_t bad = 0;
-    for (std::size_t l = 0; l < N; ++l) {
-        bool finite = true;
-        for (const auto& lane : lanes) finite = finite && std::isfinite(lane[l]);
-        if (finite) continue;
-        bad |= 1u << l;
-        ch[l].clear_voice();
-        std::fill_n(io[l], m, 0.0f);
-    }
+    const uint32_t bad = clear_non_finite<N>(ch);
+    for (std::size_t l = 0; l < N; ++l)
+        if ((bad >> l) & 1u) std::fill_n(io[l], m, 0.0f);
     return bad;
+}
+
+// The ladder of a stereo pair (channels ch[0] and ch[1]) with one record for
+// every sample, driven one oversampled sample at a time by
+// run(step): step(x) filters x (lanes 0 and 1 the two channels, lanes 2 and
+// 3 repeating them) and returns the output laid out the same way. Returns the
+// channels cleared as ladder_lanes does; their samples are left to the caller.
+template <ParamDistortion K, class Run>
+ZORVIK_SIMD_INLINE uint32_t ladder_pair(DspChannel* ch, const Modulated& record, float dry, Run&& run) {
+    for (std::size_t l = 0; l < 2; ++l) ch[l].nonlin.set_kind(K);
+    const std::array<float, 2> env_coeff = ch[0].nonlin.env_coeff;
+    LaneStates<2> st(ch);
+    // The step holds the states and the coefficients by value, so that once
+    // inlined they are plain locals the compiler keeps in registers.
+    struct Step {
+        LadderState<F32x4> s;
+        F32x4 env;
+        LadderCoeffs<F32x4> c;
+        std::array<float, 2> env_coeff;
+        ZORVIK_SIMD_INLINE F32x4 operator()(F32x4 x) { return ladder_step<K>(s, env, env_coeff, c, x); }
+    } step{st.s, st.env, LadderCoeffs<F32x4>(record, dry), env_coeff};
+    run(step);
+    st.s = step.s;
+    st.env = step.env;
+    st.store(ch);
+    return clear_non_finite<2>(ch);
 }
 
 template <ParamDistortion K>
@@ -313,7 +362,10 @@ public:
 
     // One sub-block (1 to 128 samples, at most the initialised channel count),
     // in place; whether it carried signal. A block with more channels than
-    // initialised passes unchanged.
+    // initialised passes unchanged. VectorRegisters is what the instruction
+    // set of the caller's dispatch variant offers: with 32, a stereo pair at
+    // 2× or 4× runs oversampler and ladder in one loop (the same values).
+    template <unsigned VectorRegisters = 16>
     bool run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSettings& s);
 
     // The modulator's values of the last sub-block it computed (one per oversampled sample).
@@ -358,16 +410,38 @@ private:
         return bad;
     }
 
+    // The same for a stereo pair with the modulator idle, at a factor the
+    // oversampler fuses with the voice: one record serves the block, and the
+    // ladder runs inside the oversampler's loop.
+    ZORVIK_SIMD_INLINE uint32_t run_pair_fused(ChannelBlock block, ParamQuality quality, const VoiceContext& ctx) {
+        const auto build = [&ctx](const ModTargets& t) { return Modulated::build(t, ctx); };
+        modulator_.run_idle(block.samples() << xsample::factor_log2(quality), build);
+        const auto records = modulator_.query_records();
+        if (records.empty()) return 0;
+        return with_distortion(ctx.kind, [&](auto k) {
+            return engine::ladder_pair<k()>(&channels_[0], records[0], 1.0f - ctx.mix,
+                                            [&](auto& step) { xsampler_.process_pair(quality, block, step); });
+        });
+    }
+
     // A block of k channels with DspChannels 0..k−1: oversampled voice, then
     // the post stage. A channel whose state or output went non-finite is
     // cleared everywhere (oversampler included) and silenced.
+    template <bool FusePairs>
     ZORVIK_SIMD_INLINE void process_block(ChannelBlock block, std::optional<zorvik_dsp::BlockBufferRef<float>> side,
                                           const BlockSettings& s, const VoiceContext& ctx, bool idle) {
         uint32_t bad = 0;
-        xsampler_.process(s.quality, block, side,
-                          [&](zorvik_dsp::BlockBufferMut<float> os, std::optional<zorvik_dsp::BlockBufferRef<float>> os_side) {
-                              bad = run_channel_os(os, os_side, ctx, idle);
-                          });
+        bool fused = false;
+        if constexpr (FusePairs) {
+            fused = idle && Xsampler::fuses(s.quality, block.channels());
+            if (fused) bad = run_pair_fused(block, s.quality, ctx);
+        }
+        if (!fused) {
+            xsampler_.process(s.quality, block, side,
+                              [&](zorvik_dsp::BlockBufferMut<float> os, std::optional<zorvik_dsp::BlockBufferRef<float>> os_side) {
+                                  bad = run_channel_os(os, os_side, ctx, idle);
+                              });
+        }
         // The post stage: the DC blockers, then the limiters, four channels to
         // a vector.
         const bool dc = wants_dcblock(s.distortion);
@@ -411,6 +485,7 @@ private:
     bool side_stale_ = false;
 };
 
+template <unsigned VectorRegisters>
 inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSettings& s) {
     const std::size_t count = main.channels();
     const std::size_t n = main.samples();
@@ -478,7 +553,8 @@ inline bool Dsp::run(ChannelBlock main, ChannelBlockRef sidechain, const BlockSe
     }
 
     const VoiceContext ctx{inv_sample_rate_, 1.0f / float(os), s.mix, s.distortion};
-    run_channels(s.channel, main, [&](ChannelBlock block) { process_block(block, side, s, ctx, idle); });
+    run_channels(s.channel, main,
+                 [&](ChannelBlock block) { process_block<VectorRegisters >= 32>(block, side, s, ctx, idle); });
 
     // The channel that Left or Right leaves unfiltered still goes through a
     // limiter (the one the filtered channel does not use), so no mode but

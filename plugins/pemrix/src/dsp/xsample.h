@@ -92,12 +92,23 @@ struct Stages {
     }
 
     // Interpolation: the output v of stage S − 1 (its two chains' samples in
-    // lanes 1, 0 and 3, 2) through stages S … K − 1; writes 2^(K − S + 1)
-    // samples per channel from out[pos] in time order.
+    // lanes 1, 0 and 3, 2) through stages S … K − 1; hands sink 2^(K − S)
+    // vectors in time order, each the last stage's two chains, laid out as v.
+    template <unsigned S, class Sink>
+    ZORVIK_SIMD_INLINE void emit(F32x4 v, Sink& sink) {
+        if constexpr (S == K) {
+            sink(v);
+        } else {
+            emit<S + 1>(light[S - 1].run(v.template shuffle<1, 1, 3, 3>()), sink);
+            emit<S + 1>(light[S - 1].run(v.template shuffle<0, 0, 2, 2>()), sink);
+        }
+    }
+
+    // The same, written to out from out[pos] on, 2^(K − S + 1) samples per channel.
     template <unsigned S>
     ZORVIK_SIMD_INLINE void emit(F32x4 v, float* out_a, float* out_b, std::size_t& pos) {
-        if constexpr (S == K) {
-            const auto o = v.to_array();
+        auto write = [&](F32x4 last) ZORVIK_SIMD_INLINE_LAMBDA {
+            const auto o = last.to_array();
             out_a[pos] = o[1];
             out_a[pos + 1] = o[0];
             if constexpr (Two) {
@@ -105,24 +116,21 @@ struct Stages {
                 out_b[pos + 1] = o[2];
             }
             pos += 2;
-        } else {
-            emit<S + 1>(light[S - 1].run(v.template shuffle<1, 1, 3, 3>()), out_a, out_b, pos);
-            emit<S + 1>(light[S - 1].run(v.template shuffle<0, 0, 2, 2>()), out_a, out_b, pos);
-        }
+        };
+        emit<S>(v, write);
     }
 
     // Decimation: one output of stage S (in lanes 1 and 3), taking two of
-    // stage S − 1, or two oversampled samples per channel for the steep stage.
-    template <unsigned S>
-    ZORVIK_SIMD_INLINE F32x4 pull(const float*& a, const float*& b) {
+    // stage S − 1, or for the steep stage one vector from source(): a pair
+    // of oversampled samples per channel, the later one in lanes 0 and 2.
+    template <unsigned S, class Source>
+    ZORVIK_SIMD_INLINE F32x4 pull(Source& source) {
         F32x4 in;
         if constexpr (S == 0) {
-            in = F32x4::set(a[1], a[0], Two ? b[1] : a[1], Two ? b[0] : a[0]);
-            a += 2;
-            if constexpr (Two) b += 2;
+            in = source();
         } else {
-            const F32x4 even = pull<S - 1>(a, b);
-            const F32x4 odd = pull<S - 1>(a, b);
+            const F32x4 even = pull<S - 1>(source);
+            const F32x4 odd = pull<S - 1>(source);
             in = select(zorvik_simd::M32x4::from_bools(false, true, false, true), even,
                         odd.template shuffle<1, 1, 3, 3>());
         }
@@ -133,6 +141,18 @@ struct Stages {
         const F32x4 out = F32x4::splat(0.5f) * (v + prev[S].template shuffle<0, 0, 2, 2>());
         prev[S] = v;
         return out;
+    }
+
+    // The same, reading the oversampled samples from a and b.
+    template <unsigned S>
+    ZORVIK_SIMD_INLINE F32x4 pull(const float*& a, const float*& b) {
+        auto read = [&]() ZORVIK_SIMD_INLINE_LAMBDA {
+            const F32x4 in = F32x4::set(a[1], a[0], Two ? b[1] : a[1], Two ? b[0] : a[0]);
+            a += 2;
+            if constexpr (Two) b += 2;
+            return in;
+        };
+        return pull<S>(read);
     }
 };
 
@@ -160,6 +180,56 @@ ZORVIK_SIMD_INLINE void downsample_k(Cascade& a, Cascade& b, const float* os_a, 
     }
     st.store(a, b);
     st.store_odd(a, b);
+}
+
+// Whether pair() takes a factor of 2^k.
+inline bool pairs_fuse(unsigned k) { return k == 1 || k == 2; }
+
+// The whole oversampled path of a stereo pair, host sample by host sample, in
+// place on x_a and x_b: interpolate, step(v) on every oversampled sample in
+// time order (lanes 0 and 1 of v carry channels a and b, lanes 2 and 3 repeat
+// them; the result is laid out the same way), decimate. Every filter sees the
+// same samples in the same order as upsample(), the voice and downsample()
+// one after the other, so the output is the same; interleaved, the
+// recurrences of the two cascades run beside the voice's instead of after it.
+// Host sample i + 1 is interpolated while the voice runs on sample i.
+//
+// The cascades' states go through memory once per host sample (the empty asm
+// statement), which leaves the vector registers to the voice: its recurrence
+// is the longest, and a store and reload inside it would cost more than one
+// in the cascades' shorter ones.
+template <unsigned K, class Step>
+ZORVIK_SIMD_INLINE void pair_k(Channel& a, Channel& b, float* x_a, float* x_b, std::size_t n, Step& step) {
+    constexpr std::size_t kVectors = std::size_t(1) << (K - 1);  // per host sample, two samples each
+    Stages<K, true> up(a.up, b.up);
+    Stages<K, true> down(a.down, b.down);
+    std::array<F32x4, kVectors> next{};
+    const auto interpolate = [&](std::size_t i) ZORVIK_SIMD_INLINE_LAMBDA {
+        std::size_t j = 0;
+        auto keep = [&](F32x4 v) ZORVIK_SIMD_INLINE_LAMBDA { next[j++] = v; };
+        up.template emit<1>(up.steep.run(F32x4::set(x_a[i], x_a[i], x_b[i], x_b[i])), keep);
+    };
+    if (n > 0) interpolate(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        asm volatile("" : "+m"(up), "+m"(down));
+        const std::array<F32x4, kVectors> now = next;
+        if (i + 1 < n) interpolate(i + 1);
+        std::array<F32x4, kVectors> pairs;
+        hiir::for_each_index<kVectors>([&](auto j) ZORVIK_SIMD_INLINE_LAMBDA {
+            // Lanes 1 and 3 hold the earlier sample of each channel, 0 and 2 the later.
+            const F32x4 early = step(now[j].template shuffle<1, 3, 1, 3>());
+            const F32x4 late = step(now[j].template shuffle<0, 2, 0, 2>());
+            pairs[j] = zorvik_simd::interleave_low(late, early);
+        });
+        std::size_t j = 0;
+        auto take = [&]() ZORVIK_SIMD_INLINE_LAMBDA { return pairs[j++]; };
+        const auto y = down.template pull<K - 1>(take).to_array();
+        x_a[i] = y[1];
+        x_b[i] = y[3];
+    }
+    up.store(a.up, b.up);
+    down.store(a.down, b.down);
+    down.store_odd(a.down, b.down);
 }
 
 // Interpolates n samples per channel by 2^k into out (n · 2^k samples).
@@ -255,6 +325,22 @@ public:
             float* out = block.get_channel_mut(c).data();
             xsample::downsample<false>(k, channels_[c].down, channels_[c].down, os_c, os_c, out, out, n);
         }
+    }
+
+    // Whether process_pair() takes a block of `channels` at this quality.
+    static bool fuses(ParamQuality quality, std::size_t channels) {
+        return channels == 2 && xsample::pairs_fuse(xsample::factor_log2(quality));
+    }
+
+    // process() for a block that fuses(): channels 0 and 1, with a voice that
+    // takes one oversampled sample of both at a time (see xsample::pair_k).
+    template <class Block, class Step>
+    ZORVIK_SIMD_INLINE void process_pair(ParamQuality quality, Block block, Step&& step) {
+        float* a = block.get_channel_mut(0).data();
+        float* b = block.get_channel_mut(1).data();
+        const std::size_t n = block.samples();
+        if (xsample::factor_log2(quality) == 1) xsample::pair_k<1>(channels_[0], channels_[1], a, b, n, step);
+        else xsample::pair_k<2>(channels_[0], channels_[1], a, b, n, step);
     }
 
 private:

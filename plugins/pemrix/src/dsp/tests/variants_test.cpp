@@ -79,7 +79,7 @@ TEST(Variants, EveryDispatchVariantGivesIdenticalOutput) {
     namespace d = zorvik_simd::dispatch;
     const std::vector<float> reference = run_noise(false);
     std::vector<intptr_t> skipped;
-    for (intptr_t index : {0, 1, 2}) {
+    for (intptr_t index = 0; index < d::kVariantCount; ++index) {
         if (!d::testing::runnable(index)) {
             skipped.push_back(index);
             continue;
