@@ -57,34 +57,43 @@ struct DcBlocker {
 };
 
 // Two to four channels' samples as the lanes of one vector: sample i of
-// channel l is lane l. Lanes 2 and 3 without a channel read and write one
-// scratch sample.
+// channel l is lane l. Lanes 2 and 3 without a channel read a zero that is
+// never written and write to a sample that is never read: reading back what
+// the previous sample wrote would chain every sample to the one before
+// through memory, the limiter's division included.
 class ChannelLanes {
 public:
     ChannelLanes(float* const* channels, std::size_t count) {
-        for (std::size_t l = 0; l < 4; ++l) {
-            p_[l] = l < count ? channels[l] : &scratch_;
-            step_[l] = l < count ? 1 : 0;
+        for (std::size_t l = 2; l < 4; ++l) {
+            in_[l - 2] = l < count ? channels[l] : &zero_;
+            out_[l - 2] = l < count ? channels[l] : &sink_;
+            step_[l - 2] = l < count ? 1 : 0;
         }
+        p0_ = channels[0];
+        p1_ = channels[1];
     }
     ChannelLanes(const ChannelLanes&) = delete;
     ChannelLanes& operator=(const ChannelLanes&) = delete;
 
     F32x4 load(std::size_t i) const {
-        return F32x4::set(p_[0][i], p_[1][i], p_[2][i * step_[2]], p_[3][i * step_[3]]);
+        return F32x4::set(p0_[i], p1_[i], in_[0][i * step_[0]], in_[1][i * step_[1]]);
     }
     void store(std::size_t i, F32x4 v) {
         const auto y = v.to_array();
-        p_[0][i] = y[0];
-        p_[1][i] = y[1];
-        p_[2][i * step_[2]] = y[2];
-        p_[3][i * step_[3]] = y[3];
+        p0_[i] = y[0];
+        p1_[i] = y[1];
+        out_[0][i * step_[0]] = y[2];
+        out_[1][i * step_[1]] = y[3];
     }
 
 private:
-    std::array<float*, 4> p_{};
-    std::array<std::size_t, 4> step_{};
-    float scratch_ = 0.0f;
+    float* p0_ = nullptr;
+    float* p1_ = nullptr;
+    std::array<const float*, 2> in_{};
+    std::array<float*, 2> out_{};
+    std::array<std::size_t, 2> step_{};
+    float zero_ = 0.0f;
+    float sink_ = 0.0f;
 };
 
 // The DC blockers of up to four channels over n samples each, channel l as
