@@ -2,6 +2,8 @@
 // dispatch variant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -30,19 +32,19 @@ int64_t ulps(float a, float b) {
 std::vector<float> inputs() {
     std::vector<float> x;
     for (float v = 0.0f; v < 8.0f; v += 1.0f / 4096.0f) x.push_back(v);
-    // Every multiple up to 100 π/4 (past the single-precision reduction's
-    // reach of 64), also divided by Chew's scale 2.5, then every seventh.
+    // Every multiple up to 5300 π/4 (past the single-precision reduction's
+    // reach of 4096), also divided by Chew's scale 2.5, then every seventh.
     auto near_multiple = [&](double m) {
         const float c = float(m);
         for (int d = -3; d <= 3; ++d) x.push_back(std::nextafter(c, d < 0 ? 0.0f : 1e9f) + float(d) * 1e-7f * c);
     };
-    for (int k = 1; k < 100; ++k) {
+    for (int k = 1; k < 5300; ++k) {
         near_multiple(double(k) * 0.78539816339744830962);
         near_multiple(double(k) * 0.78539816339744830962 / 2.5);
     }
-    for (int k = 100; k < 10000; k += 7) near_multiple(double(k) * 0.78539816339744830962);
+    for (int k = 5300; k < 10000; k += 7) near_multiple(double(k) * 0.78539816339744830962);
     std::mt19937 rng(3);
-    std::uniform_real_distribution<float> near(0.0f, 80.0f);
+    std::uniform_real_distribution<float> near(0.0f, 4200.0f);
     for (int i = 0; i < 200000; ++i) x.push_back(near(rng));
     std::uniform_real_distribution<float> wide(0.0f, 8192.0f);
     std::uniform_real_distribution<float> exponent(-30.0f, 13.0f);
@@ -72,13 +74,18 @@ std::vector<float> vector_sine(const std::vector<float>& x, float c = 1.0f) {
 
 // The scale 2.5 is the one the Chew character takes; its quadrant comes from a
 // product rounded apart from the argument's, so both roundings are covered.
-TEST(Sin, WithinTwoUlpOfTheLibrary) {
+// Two ulp up to 64, three beyond (the reduction's extra roundings).
+TEST(Sin, WithinAFewUlpOfTheLibrary) {
     const auto x = inputs();
+    const std::size_t negative_zero = std::size_t(std::find_if(x.begin(), x.end(), [](float v) {
+                                                      return v == 0.0f && std::signbit(v);
+                                                  }) - x.begin());
+    ASSERT_LT(negative_zero, x.size());
     for (float c : {1.0f, 2.5f}) {
         SCOPED_TRACE(c);
         const auto y = vector_sine(x, c);
-        int64_t worst = 0;
-        float at = 0.0f;
+        int64_t worst[2] = {0, 0};
+        float at[2] = {0.0f, 0.0f};
         for (std::size_t i = 0; i < x.size(); ++i) {
             const float ref = std::sin(c * x[i]);
             if (std::isnan(ref)) {
@@ -86,10 +93,12 @@ TEST(Sin, WithinTwoUlpOfTheLibrary) {
                 continue;
             }
             const int64_t d = ulps(y[i], ref);
-            if (d > worst) worst = d, at = x[i];
+            const int far = std::fabs(c * x[i]) > 64.0f;
+            if (d > worst[far]) worst[far] = d, at[far] = x[i];
         }
-        EXPECT_LE(worst, 2) << "at " << at;
-        EXPECT_EQ(std::bit_cast<uint32_t>(y[x.size() - 10 + 0]), std::bit_cast<uint32_t>(-0.0f));
+        EXPECT_LE(worst[0], 2) << "at " << at[0];
+        EXPECT_LE(worst[1], 3) << "at " << at[1];
+        EXPECT_EQ(std::bit_cast<uint32_t>(y[negative_zero]), std::bit_cast<uint32_t>(-0.0f));
     }
 }
 

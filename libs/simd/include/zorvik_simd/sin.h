@@ -1,20 +1,21 @@
 #pragma once
 // A four-lane sine: one polynomial whose arithmetic is the same in every
 // dispatch variant (plain multiplies and adds; the project never contracts
-// them), within two ulp of the C library's sinf for |x| ≤ 8192.
+// them), within three ulp of the C library's sinf for |x| ≤ 8192 (two up to 64).
 // Lanes beyond that, infinities and NaN take the C library lane by lane.
 //
 // It sits inside the ladder's feedback loop, so what counts is the length of
-// its chain of dependent operations. Arguments up to 64, all the ladder feeds
-// it in practice, take a reduction in single precision: k = round(x · 2/π) by
-// adding and subtracting 1.5 · 2^23, then r = x − k·π/2 with π/2 split in
-// three (the first two parts have 18 bits, so their products with k < 2^6 are
-// exact and the first two subtractions lose nothing; 60 bits in all keep r's
-// relative precision next to a zero of the sine). Larger arguments take a
-// reduction by π/4 in double precision. On |r| ≤ π/4 minimax polynomials for
-// sin or cos (coefficients from Moshier's Cephes sinf), chosen by k mod 4
-// with the sign from k mod 4, grouped so that no step waits on more than
-// four before it.
+// its chain of dependent operations. Arguments up to 4096 take a reduction in
+// single precision: k = round(x · 2/π) by adding and subtracting 1.5 · 2^23,
+// then r = x − k·π/2 with π/2 split in four (the first three parts have 12
+// bits, so their products with k < 2^12 are exact and the first subtraction
+// loses nothing; 60 bits in all keep r's relative precision next to a zero of
+// the sine). The ladder's characters feed it arguments in the hundreds at
+// ordinary settings (a loud, driven, resonant voice), so this whole range has
+// to be fast. Larger arguments take a reduction by π/4 in double precision.
+// On |r| ≤ π/4 minimax polynomials for sin or cos (coefficients from
+// Moshier's Cephes sinf), chosen by k mod 4 with the sign from k mod 4,
+// grouped so that no step waits on more than four before it.
 #include <emmintrin.h>
 
 #include <cmath>
@@ -92,15 +93,18 @@ inline constexpr float kTwoOverPi = 0.636619772367581343f;
 // reduction, so any t gives the sine; a close one gives it fast.
 ZORVIK_SIMD_INLINE F32x4 sin_with_quadrant(F32x4 a, F32x4 t) {
     constexpr float kShift = 0x1.8p23f;
-    constexpr float kP1 = 0x1.921f8p+0f;
-    constexpr float kP2 = 0x1.aa22p-19f;
-    constexpr float kP3 = 0x1.68c234p-39f;
-    constexpr float kNear = 64.0f;
+    constexpr float kP1 = 0x1.922p+0f;
+    constexpr float kP2 = -0x1.2aep-18f;
+    constexpr float kP3 = -0x1.deap-31f;
+    constexpr float kP4 = 0x1.184698p-44f;
+    constexpr float kNear = 4096.0f;
     constexpr float kQuarter = 0.7864f;  // π/4 and a margin for a quadrant picked at a rounding's tie
 
     const F32x4 u = t + F32x4::splat(kShift);
     const F32x4 k = u - F32x4::splat(kShift);
-    const F32x4 r = ((a - k * F32x4::splat(kP1)) - k * F32x4::splat(kP2)) - k * F32x4::splat(kP3);
+    // The last two parts are summed aside (k is known early), so the chain
+    // from a has three subtractions.
+    const F32x4 r = ((a - k * F32x4::splat(kP1)) - k * F32x4::splat(kP2)) - (k * F32x4::splat(kP3) + k * F32x4::splat(kP4));
 
     //   sin r ≈ (r + s1 r z) + r z² (s2 + s3 z),   cos r ≈ (1 − z/2 + c1 z²) + z³ (c2 + c3 z),   z = r²
     const F32x4 z = r * r;
