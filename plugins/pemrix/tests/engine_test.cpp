@@ -274,6 +274,53 @@ TEST(Engine, DistortionOrQualityChangeClearsOnlyTheVoice) {
     }
 }
 
+// With 32 vector registers a stereo pair at 2x and 4x runs the oversampler and
+// the ladder in one loop; it must give the samples of the separate loops, for
+// sub-blocks of every length, every character, a limiter at work, and a NaN
+// that clears a channel. Compiled here without AVX-512, so this runs anywhere.
+TEST(Engine, OneLoopForAStereoPairGivesTheSeparateLoopsSamples) {
+    for (auto q : {ParamQuality::X2, ParamQuality::X4})
+        for (int kind = 0; kind < 7; ++kind) {
+            SCOPED_TRACE(testing::Message() << "quality " << int(q) << " character " << kind);
+            dsp::Dsp fused, separate;
+            fused.init(2, kRate);
+            separate.init(2, kRate);
+            dsp::BlockSettings s;
+            s.quality = q;
+            s.distortion = ParamDistortion(kind);
+            s.resonance = 0.9f;
+            s.drive = 4.0f;
+            s.gain = 3.0f;
+            s.safety = true;
+            s.capture = false;  // the modulator idle: every depth 0, the editor closed
+            const auto a = noise(1024, 0.6f, 1), b = noise(1024, 0.6f, 2);
+            std::vector<float> fl = a, fr = b, sl = a, sr = b;
+            fl[300] = sl[300] = std::numeric_limits<float>::quiet_NaN();
+            const float* none[1] = {nullptr};
+            std::size_t start = 0;
+            for (std::size_t n : {128u, 37u, 1u, 2u, 128u, 77u, 3u, 128u, 128u, 128u, 128u, 128u, 8u}) {
+                float* f[2] = {fl.data(), fr.data()};
+                float* p[2] = {sl.data(), sr.data()};
+                EXPECT_EQ(fused.run<32>({f, start, n}, {std::span(none, 0), start, n}, s),
+                          separate.run<16>({p, start, n}, {std::span(none, 0), start, n}, s));
+                start += n;
+            }
+            ASSERT_EQ(start, a.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(fl[i]), std::bit_cast<uint32_t>(sl[i])) << "left " << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(fr[i]), std::bit_cast<uint32_t>(sr[i])) << "right " << i;
+            }
+            for (std::size_t c = 0; c < 2; ++c) {
+                const dsp::DspChannel& x = fused.channels()[c];
+                const dsp::DspChannel& y = separate.channels()[c];
+                EXPECT_EQ(x.ladder, y.ladder);
+                EXPECT_EQ(x.nonlin.env, y.nonlin.env);
+                EXPECT_EQ(x.limiter.envelope, y.limiter.envelope);
+                EXPECT_EQ(x.dc.s0, y.dc.s0);
+            }
+        }
+}
+
 // A silent sub-block with a silent filter only moves the modulator clock; a
 // ringing filter is still processed with silent input.
 TEST(Engine, SilentSubBlocksAreSkipped) {
