@@ -253,10 +253,10 @@ ZORVIK_SIMD_INLINE uint32_t ladder_lanes(DspChannel* ch, float* const* io, std::
 }
 
 // The ladder of a stereo pair (channels ch[0] and ch[1]) with one record for
-// every sample, driven one oversampled sample at a time by
-// run(step): step(x) filters x (lanes 0 and 1 the two channels, lanes 2 and
-// 3 repeating them) and returns the output laid out the same way. Returns the
-// channels cleared as ladder_lanes does; their samples are left to the caller.
+// every sample, driven one oversampled sample at a time by run(step): step(x)
+// filters x (lanes 0 and 1 the two channels, lanes 2 and 3 repeating them)
+// and returns the output laid out the same way. Returns the channels cleared
+// as ladder_lanes does; their samples are left to the caller.
 template <ParamDistortion K, class Run>
 ZORVIK_SIMD_INLINE uint32_t ladder_pair(DspChannel* ch, const Modulated& record, float dry, Run&& run) {
     for (std::size_t l = 0; l < 2; ++l) ch[l].nonlin.set_kind(K);

@@ -65,8 +65,9 @@ enum class Key : uint8_t { Alt, Control, Meta, Shift, Other };
 enum class WheelUnit : uint8_t { Lines, Pixels };
 
 // Positions and sizes are in logical units: device pixels divided by the
-// window system's scale factor (device pixels with WindowOptions::pixel_units). Times are the X server's milliseconds, which
-// wrap around; compare them by unsigned difference.
+// window system's scale factor (device pixels with WindowOptions::pixel_units).
+// Times are the X server's milliseconds, which wrap around; compare them by
+// unsigned difference.
 struct MouseMoved {
     double x, y;
     Modifiers modifiers;
