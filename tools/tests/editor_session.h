@@ -7,6 +7,7 @@
 // both standards (see INSTANTIATE_EDITOR_SESSION).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,11 @@ public:
     virtual std::pair<uint32_t, uint32_t> last_resize() = 0;
     // Lets the host's side run (VST3 run loop timer); CLAP needs nothing.
     virtual void pump() {}
+    // The host hides the editor it keeps, or shows it again: CLAP's gui hide
+    // and show; VST3 has only the view's removed() and a new attached().
+    virtual bool set_shown(bool shown) = 0;
+    // Sets a value as the host does, in the standard's own form.
+    virtual void set_value(uint32_t id, double value) = 0;
 };
 
 inline std::vector<Gesture> group_gestures(const std::vector<std::pair<char, std::pair<uint32_t, double>>>& events) {
@@ -137,6 +143,15 @@ public:
         gui_->destroy(inst_->plugin());
         created_ = false;
     }
+    bool set_shown(bool shown) override {
+        return shown ? gui_->show(inst_->plugin()) : gui_->hide(inst_->plugin());
+    }
+    // Between blocks, through the parameters' flush.
+    void set_value(uint32_t id, double value) override {
+        EventList events;
+        events.add_param_value(id, value);
+        params_->flush(inst_->plugin(), events.input(), events.output());
+    }
     std::vector<Gesture> gestures() override {
         std::vector<std::pair<char, std::pair<uint32_t, double>>> events;
         for (const auto& e : flush_until_gesture_end(params_, inst_->plugin())) {
@@ -190,9 +205,16 @@ public:
         view_ = inst_->controller->createView("editor");
         if (!view_) return false;
         view_->setFrame(&frame_);
+        parent_ = parent;
         return view_->attached(reinterpret_cast<void*>(uintptr_t(parent)), framework::vst3::kPlatformTypeX11) ==
                framework::vst3::kResultOk;
     }
+    bool set_shown(bool shown) override {
+        if (!shown) return view_->removed() == framework::vst3::kResultOk;
+        return view_->attached(reinterpret_cast<void*>(uintptr_t(parent_)), framework::vst3::kPlatformTypeX11) ==
+               framework::vst3::kResultOk;
+    }
+    void set_value(uint32_t id, double value) override { inst_->controller->setParamNormalized(id, value); }
     void close() override {
         view_->removed();
         view_->setFrame(nullptr);
@@ -227,6 +249,7 @@ private:
     ComponentHandler handler_;
     PlugFrame frame_;
     framework::vst3::IPlugView* view_ = nullptr;
+    uint64_t parent_ = 0;
     size_t seen_ = 0;
 };
 

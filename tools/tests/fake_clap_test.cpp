@@ -266,6 +266,40 @@ TEST_F(FakeClap, EditorEditsReachTheHostThroughEvents) {
     EXPECT_FALSE(context->request_resize());
 }
 
+// The host's show and hide reach the open window; one given before the
+// window exists holds for it, and a new editor starts shown.
+TEST_F(FakeClap, GuiShowAndHideReachTheWindow) {
+    auto* gui = inst_->ext<clap::PluginGui>(clap::kExtGui);
+    EXPECT_FALSE(gui->hide(p_));  // no editor created
+    clap::Window window{"x11", {}};
+    window.x11 = 0x1234;
+    const auto shown = [] {
+        std::lock_guard g(fake::probe().mutex);
+        return fake::probe().shown;
+    };
+
+    ASSERT_TRUE(gui->create(p_, "x11", false));
+    ASSERT_TRUE(gui->set_parent(p_, &window));
+    EXPECT_TRUE(gui->show(p_));
+    EXPECT_TRUE(gui->hide(p_));
+    EXPECT_TRUE(gui->show(p_));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, true}));
+    gui->destroy(p_);
+
+    fake::probe().shown.clear();
+    ASSERT_TRUE(gui->create(p_, "x11", false));
+    EXPECT_TRUE(gui->hide(p_));
+    ASSERT_TRUE(gui->set_parent(p_, &window));
+    EXPECT_EQ(shown(), (std::vector<bool>{false}));
+    gui->destroy(p_);
+
+    fake::probe().shown.clear();
+    ASSERT_TRUE(gui->create(p_, "x11", false));
+    ASSERT_TRUE(gui->set_parent(p_, &window));
+    EXPECT_TRUE(shown().empty());
+    gui->destroy(p_);
+}
+
 TEST_F(FakeClap, WithoutAnEditorGuiCallsFailCleanly) {
     inst_.reset();
     fake::probe().with_editor = false;

@@ -25,6 +25,7 @@ void Probe::clear() {
     hold = false;
     context.reset();
     windows = 0;
+    shown.clear();
     scale = 1.0f;
 }
 
@@ -133,6 +134,10 @@ class FakeWindow final : public framework::EditorHandle {
 public:
     FakeWindow() { probe().windows++; }
     ~FakeWindow() override { probe().windows--; }
+    void set_visible(bool visible) override {
+        std::lock_guard g(probe().mutex);
+        probe().shown.push_back(visible);
+    }
 };
 
 class FakeEditor final : public framework::HostEditor {

@@ -41,6 +41,7 @@ struct Probe {
     // Editor side.
     std::shared_ptr<framework::HostEditContext> context;
     std::atomic<int> windows{0};
+    std::vector<bool> shown;  // each set_visible the open window was given
     std::vector<std::string> notices;  // "value gain 0.5", "all", "mod gain 0.1"
     float scale = 1.0f;
 

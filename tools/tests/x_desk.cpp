@@ -55,6 +55,14 @@ void XDesk::destroy(uint64_t window) {
     XSync(display(dpy_), False);
 }
 
+void XDesk::set_mapped(uint64_t window, bool mapped) {
+    if (mapped)
+        XMapWindow(display(dpy_), ::Window(window));
+    else
+        XUnmapWindow(display(dpy_), ::Window(window));
+    XSync(display(dpy_), False);
+}
+
 std::vector<uint64_t> XDesk::children(uint64_t window) {
     ::Window root = 0, parent = 0, *list = nullptr;
     unsigned n = 0;

@@ -27,6 +27,8 @@ public:
     // A mapped top-level window at (x, y) of the screen.
     uint64_t make_parent(int x, int y, unsigned width, unsigned height);
     void destroy(uint64_t window);
+    // Maps or unmaps a window, as a host hides the window it keeps.
+    void set_mapped(uint64_t window, bool mapped);
     std::vector<uint64_t> children(uint64_t window);
     std::optional<std::pair<int, int>> size_of(uint64_t window);
     // 0xRRGGBB at a point of the window.

@@ -355,6 +355,7 @@ private:
         auto& s = self(p);
         if (!gui_supported(p, api, is_floating) || !s.instance_.editor() || s.gui_created_) return false;
         s.gui_created_ = true;
+        s.gui_shown_ = true;
         return true;
     }
     static void gui_destroy(const Plugin* p) {
@@ -385,12 +386,20 @@ private:
         if (!s.gui_created_ || !window || !window->api || std::strcmp(window->api, kWindowApiX11) != 0) return false;
         s.window_ = s.instance_.editor()->spawn(ParentWindow{ParentWindow::Api::X11, uint64_t(window->x11), nullptr},
                                                 s.context_);
+        if (s.window_ && !s.gui_shown_) s.window_->set_visible(false);
         return s.window_ != nullptr;
     }
     static bool gui_set_transient(const Plugin*, const Window*) { return false; }
     static void gui_suggest_title(const Plugin*, const char*) {}
-    static bool gui_show(const Plugin* p) { return self(p).gui_created_; }
-    static bool gui_hide(const Plugin* p) { return self(p).gui_created_; }
+    static bool gui_show(const Plugin* p) { return gui_set_shown(self(p), true); }
+    // Hosts that keep a hidden editor would otherwise pay for its frames.
+    static bool gui_hide(const Plugin* p) { return gui_set_shown(self(p), false); }
+    static bool gui_set_shown(ClapPlugin& s, bool shown) {
+        if (!s.gui_created_) return false;
+        s.gui_shown_ = shown;
+        if (s.window_) s.window_->set_visible(shown);
+        return true;
+    }
 
     // ---- the small ones ----
 
@@ -438,6 +447,7 @@ private:
     EditQueue edits_;
     std::shared_ptr<EditContext> context_;
     bool gui_created_ = false;
+    bool gui_shown_ = true;  // the host's last show or hide, for a window opened after it
     std::unique_ptr<EditorHandle> window_;
 };
 

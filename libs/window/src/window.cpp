@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/log.h"
@@ -30,6 +31,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 static constexpr Clock::duration kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 static constexpr std::chrono::seconds kOpenTimeout{10};
+// A paused loop waits for the X connection or a wake-up; this bound only
+// guards against an event that xcb read into its queue while it wrote, which
+// the descriptor no longer announces. Longer than any owner's wait for an
+// answer, which must come from a wake-up.
+static constexpr int kPausedWaitMs = 5000;
 static constexpr uint32_t kMaxPixels = 32767;  // X window sizes are 16-bit
 
 std::string hex(uint64_t value) {
@@ -118,6 +124,7 @@ struct Shared {
     std::string error;
     uint32_t xid = 0;
     std::atomic<bool> stop{false};
+    std::atomic<bool> shown{true};  // the owner's show or hide
     int wake_fd = -1;  // eventfd that interrupts the loop's wait
 
     ~Shared() {
@@ -162,6 +169,9 @@ private:
     std::expected<void, std::string> create_context();
     std::expected<void, std::string> create_window();
     void load_keymap();
+    void watch_ancestors();
+    void refresh_viewable();
+    void track_visibility(const xcb_generic_event_t* event);
     bool connection_ok();
     bool drain_events();
     void handle(const xcb_generic_event_t* event);
@@ -185,6 +195,8 @@ private:
     xcb_window_t window_id_ = 0;
     GLXWindow glx_window_ = 0;
     bool window_alive_ = false;
+    bool viewable_ = false;
+    std::vector<xcb_window_t> ancestors_;  // every window between ours and the root
     bool lost_ = false;
     bool close_delivered_ = false;
 
@@ -495,6 +507,7 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
 // Hands every queued event to the handler; false once the window is gone.
 bool WindowThread::drain_events() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        track_visibility(event);
         handle(event);
         free(event);
     }
@@ -502,12 +515,74 @@ bool WindowThread::drain_events() {
     return window_alive_ && !lost_;
 }
 
+// Whether anything of the window can be seen. Our window's own map state
+// says nothing when a window above it is unmapped (a host that closes its
+// plug-in window by unmapping it, or a minimised toplevel), so every
+// ancestor's structure events are watched and each map change asks the server
+// for our window's map state, which is "viewable" only when the whole chain
+// is mapped. Visibility events would be the cheaper signal, but none comes
+// when a window turns unviewable, and under a compositor every window counts
+// as unobscured. A window manager reparents the host's toplevel into a frame
+// of its own, so a reparent walks the chain anew.
+void WindowThread::watch_ancestors() {
+    ancestors_.clear();
+    xcb_window_t w = window_id_;
+    while (true) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr);
+        if (!tree) return;  // the chain is going away; our window's destruction follows
+        w = tree->parent;
+        free(tree);
+        if (w == XCB_WINDOW_NONE || w == root_) return;
+        // Our own mask on another client's window: theirs is left alone.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn_, w, XCB_CW_EVENT_MASK, &mask);
+        ancestors_.push_back(w);
+    }
+}
+
+void WindowThread::refresh_viewable() {
+    xcb_get_window_attributes_reply_t* attrs =
+        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window_id_), nullptr);
+    viewable_ = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attrs);
+}
+
+void WindowThread::track_visibility(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+        case XCB_REPARENT_NOTIFY: watch_ancestors(); [[fallthrough]];
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY: refresh_viewable(); break;
+        default: break;
+    }
+}
+
 void WindowThread::loop() {
+    // Selected before the state is read, so that no change falls between.
+    watch_ancestors();
+    refresh_viewable();
     Clock::time_point next_frame = Clock::now();
+    bool paused = false;
     pollfd fds[2] = {{xcb_get_file_descriptor(conn_), POLLIN, 0}, {shared_.wake_fd, POLLIN, 0}};
+    auto take_wake = [&] {
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] auto n = ::read(shared_.wake_fd, &count, sizeof count);
+        }
+    };
     while (!shared_.stop.load()) {
         if (!drain_events()) return;
+        if (!viewable_ || !shared_.shown.load()) {
+            // Nothing drawn could be seen: no frames until the window is
+            // seen again, only events and the handler's idle call.
+            paused = true;
+            handler_->on_idle(window_);
+            xcb_flush(conn_);
+            poll(fds, 2, kPausedWaitMs);
+            take_wake();
+            continue;
+        }
         const Clock::time_point now = Clock::now();
+        if (std::exchange(paused, false)) next_frame = now;  // what shows now is stale or blank
         if (now >= next_frame) {
             handler_->on_frame(window_);
             // A late frame moves the schedule instead of bursting to catch up.
@@ -518,10 +593,7 @@ void WindowThread::loop() {
         const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next_frame - now);
         const timespec timeout{time_t(wait.count() / 1'000'000'000), long(wait.count() % 1'000'000'000)};
         ppoll(fds, 2, &timeout, nullptr);
-        if (fds[1].revents & POLLIN) {
-            uint64_t count;
-            [[maybe_unused]] auto n = ::read(shared_.wake_fd, &count, sizeof count);
-        }
+        take_wake();
     }
 }
 
@@ -622,6 +694,16 @@ void WindowHandle::close() {
         }
     }
     shared_.reset();
+}
+
+void WindowHandle::set_visible(bool visible) {
+    if (!shared_) return;
+    shared_->shown.store(visible);
+    shared_->wake();
+}
+
+void WindowHandle::wake() const {
+    if (shared_) shared_->wake();
 }
 
 bool WindowHandle::is_open() const {

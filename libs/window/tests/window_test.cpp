@@ -18,7 +18,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "testing/x_display.h"
@@ -40,6 +42,7 @@ struct Record {
     std::condition_variable changed;
     std::vector<zw::Event> events;
     int frames = 0;
+    int idles = 0;  // on_idle calls: the loop woke with frames paused
     bool built = false;
     bool callback_before_build = false;
     bool destroyed = false;
@@ -126,6 +129,13 @@ public:
         record_->gl_major = major;
         record_->gl_minor = minor;
         record_->gl_profile = profile;
+        record_->changed.notify_all();
+    }
+    // Paused frames: the handshake is answered here, and nothing is drawn.
+    void on_idle(zw::Window&) override {
+        if (!record_->open.load()) record_->closed_seen.store(true);
+        std::lock_guard lock(record_->mutex);
+        ++record_->idles;
         record_->changed.notify_all();
     }
     zw::EventStatus on_event(zw::Window&, const zw::Event& event) override {
@@ -458,6 +468,85 @@ TEST_F(WindowTest, CloseHandshakeWaitsForTheNextFrame) {
     std::lock_guard lock(record->mutex);
     EXPECT_EQ(record->frames, frames);  // nothing was drawn after the flag went down
     EXPECT_TRUE(record->destroyed);
+}
+
+// Nothing of the window can be seen: its parent unmapped, a window further up
+// unmapped (one that became an ancestor after the window opened, as a window
+// manager's frame does), or hidden by its owner. Frames stop, events still
+// come, the handler's idle call runs instead; frames come again once the
+// window is seen, and a close while paused is answered without a frame.
+TEST_F(WindowTest, FramesPauseWhileNothingOfTheWindowCanBeSeen) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // with the window open and drawing
+        std::function<void(zw::WindowHandle&)> hide, show;
+    };
+    ::Window frame = 0;  // the window manager's stand-in
+    const Case cases[] = {
+        {"parent unmapped", [] {}, [&](zw::WindowHandle&) { XUnmapWindow(host_, parent_); },
+         [&](zw::WindowHandle&) { XMapWindow(host_, parent_); }},
+        {"frame above the parent unmapped",
+         [&] {
+             frame = make_parent(0, 0, 700, 700);
+             XReparentWindow(host_, parent_, frame, 10, 10);
+         },
+         [&](zw::WindowHandle&) { XUnmapWindow(host_, frame); }, [&](zw::WindowHandle&) { XMapWindow(host_, frame); }},
+        {"hidden by its owner", [] {}, [](zw::WindowHandle& w) { w.set_visible(false); },
+         [](zw::WindowHandle& w) { w.set_visible(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = std::make_shared<Record>();
+        auto window = open_running(record);
+        ASSERT_TRUE(window.has_value()) << window.error();
+        const auto count = [&](int Record::*field) {
+            std::lock_guard lock(record->mutex);
+            return (*record).*field;
+        };
+        c.prepare();
+        XSync(host_, False);
+        const int prepared = count(&Record::frames);
+        ASSERT_TRUE(record->wait([&](Record& r) { return r.frames > prepared + 2; }));
+
+        const int idles_before = count(&Record::idles);
+        c.hide(*window);
+        XSync(host_, False);
+        ASSERT_TRUE(record->wait([&](Record& r) { return r.idles > idles_before; }));
+        const int paused_at = count(&Record::frames);
+        // Events still reach the handler.
+        XResizeWindow(host_, window->x11_window(), 123, 45);
+        XSync(host_, False);
+        EXPECT_TRUE(record->wait([](Record& r) {
+            for (const zw::Event& e : r.events)
+                if (auto* resized = std::get_if<zw::Resized>(&e); resized && resized->physical_width == 123)
+                    return true;
+            return false;
+        }));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(count(&Record::frames), paused_at);
+
+        c.show(*window);
+        XSync(host_, False);
+        EXPECT_TRUE(record->wait([&](Record& r) { return r.frames > paused_at; }));
+
+        // Paused again, then closed: the handshake is answered with no frame.
+        const int idles = count(&Record::idles);
+        c.hide(*window);
+        XSync(host_, False);
+        ASSERT_TRUE(record->wait([&](Record& r) { return r.idles > idles; }));
+        const int closed_at = count(&Record::frames);
+        record->open.store(false);
+        window->wake();
+        EXPECT_TRUE(window->wait_until([&] { return record->closed_seen.load(); }, kPatience));
+        window->close();
+        EXPECT_EQ(count(&Record::frames), closed_at);
+        if (frame) {
+            XReparentWindow(host_, parent_, DefaultRootWindow(host_), 0, 0);
+            XDestroyWindow(host_, std::exchange(frame, 0));
+        }
+        XMapWindow(host_, parent_);
+        XSync(host_, False);
+    }
 }
 
 TEST_F(WindowTest, ParentDestroyedUnderAnOpenWindowClosesItCleanly) {

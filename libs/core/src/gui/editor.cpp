@@ -175,6 +175,8 @@ bool EditorImpl::set_scale_factor(float factor) {
 
 EditorCloserImpl::~EditorCloserImpl() {
     if (state_.inner().open.exchange(false)) {
+        // A window whose frames are paused answers on its next wake-up.
+        window_.wake();
         // Once the window thread has entered a frame after the swap, no frame
         // is drawing and none will; a thread that has stopped delivering
         // frames is not waited for beyond the bound.
@@ -232,6 +234,12 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
         engine_.cursor_shown = engine_.cursor_requested;
     }
     engine_.end_frame();
+}
+
+void WindowHandlerImpl::on_idle(zw::Window&) {
+    // Nothing is drawing while frames are paused, so the close may go on.
+    EditorState& state = engine_.state;
+    if (!state.inner().open.load()) state.set_closed_seen(true);
 }
 
 window::EventStatus WindowHandlerImpl::on_event(zw::Window&, const zw::Event& event) {

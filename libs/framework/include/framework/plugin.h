@@ -99,6 +99,9 @@ struct ParentWindow {
 class EditorHandle {
 public:
     virtual ~EditorHandle() = default;
+    // The host shows or hides the window it keeps; a hidden editor need not
+    // draw. A window opens shown.
+    virtual void set_visible(bool visible) = 0;
 };
 
 class HostEditor {

@@ -53,6 +53,8 @@ public:
     EditorCloserImpl(window::WindowHandle window, EditorState state)
         : window_(std::move(window)), state_(std::move(state)) {}
     ~EditorCloserImpl() override;
+    // The host's show and hide: a hidden editor draws no frames.
+    void set_visible(bool visible) override { window_.set_visible(visible); }
 
 private:
     window::WindowHandle window_;
@@ -67,6 +69,8 @@ public:
 
     void on_frame(window::Window& window) override;
     window::EventStatus on_event(window::Window& window, const window::Event& event) override;
+    // Answers the close handshake while frames are paused.
+    void on_idle(window::Window& window) override;
 
     const Engine& engine() const { return engine_; }
 

@@ -8,6 +8,11 @@
 // on_event() and on_frame() (never both at once) until the window is closed
 // through its handle or goes away with its parent. The handler is destroyed
 // on the window thread, with the GL context current while the window exists.
+//
+// Frames pause while nothing of the window can be seen: while it or any
+// window above it is unmapped, or while its owner hides it. Events are still
+// delivered then, and each time the paused loop wakes the handler's on_idle()
+// runs instead of a frame. The first frame after a pause comes at once.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -160,6 +165,10 @@ public:
     virtual ~WindowHandler() = default;
     virtual void on_frame(Window& window) = 0;
     virtual EventStatus on_event(Window& window, const Event& event) = 0;
+    // Runs instead of frames while they are paused, whenever the loop wakes
+    // (an event, WindowHandle::wake()), so that the handler can answer its
+    // owner without drawing.
+    virtual void on_idle(Window&) {}
 };
 
 // Runs on the window thread before any frame or event; null fails the open.
@@ -184,6 +193,11 @@ public:
     void close();
     // True while the window thread runs its loop.
     bool is_open() const;
+    // Shown (the default) or hidden by the owner; a hidden window draws no
+    // frames, as an unmapped one, and draws one at once when shown again.
+    void set_visible(bool visible);
+    // Interrupts the window thread's wait: a paused window runs on_idle().
+    void wake() const;
     uint32_t x11_window() const;
     // Waits until done() holds, the window thread has stopped, or the limit
     // has passed; answers done(). For a close handshake with the frame code.
