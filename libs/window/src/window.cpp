@@ -196,7 +196,6 @@ private:
     GLXWindow glx_window_ = 0;
     bool window_alive_ = false;
     bool viewable_ = false;
-    std::vector<xcb_window_t> ancestors_;  // every window between ours and the root
     bool lost_ = false;
     bool close_delivered_ = false;
 
@@ -523,9 +522,9 @@ bool WindowThread::drain_events() {
 // is mapped. Visibility events would be the cheaper signal, but none comes
 // when a window turns unviewable, and under a compositor every window counts
 // as unobscured. A window manager reparents the host's toplevel into a frame
-// of its own, so a reparent walks the chain anew.
+// of its own, so a reparent walks the chain anew (a window that has left the
+// chain keeps our mask; its map changes only cost a needless question).
 void WindowThread::watch_ancestors() {
-    ancestors_.clear();
     xcb_window_t w = window_id_;
     while (true) {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr);
@@ -536,7 +535,6 @@ void WindowThread::watch_ancestors() {
         // Our own mask on another client's window: theirs is left alone.
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(conn_, w, XCB_CW_EVENT_MASK, &mask);
-        ancestors_.push_back(w);
     }
 }
 
