@@ -271,6 +271,7 @@ protected:
         ASSERT_TRUE(host_->ok());
     }
     void TearDown() override {
+        if (!desk_.ok()) return;  // SetUp skipped: nothing was made, and there is no display to send keys to
         host_.reset();
         if (parent_) desk_.destroy(parent_);
         clear_prefs();

@@ -173,6 +173,7 @@ private:
     void refresh_viewable();
     void track_visibility(const xcb_generic_event_t* event);
     bool connection_ok();
+    std::unexpected<std::string> lost_or(std::string message);
     bool drain_events();
     void handle(const xcb_generic_event_t* event);
     void deliver(const Event& event);
@@ -227,7 +228,10 @@ std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
     conn_ = XGetXCBConnection(dpy_);
 
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, parent_), nullptr);
-    if (!geometry) return std::unexpected("the parent window " + hex(parent_) + " does not exist");
+    if (!geometry || !connection_ok()) {
+        free(geometry);
+        return lost_or("the parent window " + hex(parent_) + " does not exist");
+    }
     root_ = geometry->root;
     free(geometry);
     int index = 0;
@@ -239,12 +243,13 @@ std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
     if (auto made = create_context(); !made) return made;
     if (auto made = create_window(); !made) return made;
     load_keymap();
+    if (!connection_ok()) return lost_or("");
 
     // An opener that gave up waiting has already reported failure; its
     // handler must not be built after that.
     if (shared_.stop.load()) return std::unexpected("the opener stopped waiting");
     handler_ = build(window_);
-    if (!handler_) return std::unexpected("the window's handler could not be built");
+    if (!handler_) return lost_or("the window's handler could not be built");
     return {};
 }
 
@@ -252,10 +257,18 @@ std::expected<void, std::string> WindowThread::create_context() {
     const GlRequest& gl = options_.gl;
     const std::string wanted = "an OpenGL " + decimal(gl.major) + "." + decimal(gl.minor) +
                                (gl.core_profile ? " core" : "") + " context";
+    // Mesa's GLX takes the empty reply of a dead connection for an answer and
+    // crashes on it, so no GLX call that talks to the server goes out on a
+    // connection known to be broken.
     int glx_major = 0, glx_minor = 0;
-    if (!glXQueryVersion(dpy_, &glx_major, &glx_minor) || glx_major < 1 || (glx_major == 1 && glx_minor < 3))
-        return std::unexpected("cannot create " + wanted + ": GLX 1.3 is not available");
+    if (!connection_ok() || !glXQueryVersion(dpy_, &glx_major, &glx_minor) || !connection_ok() || glx_major < 1 ||
+        (glx_major == 1 && glx_minor < 3))
+        return lost_or("cannot create " + wanted + ": GLX 1.3 is not available");
+    if (!connection_ok()) return lost_or("");
+    // Mesa's first call on a new connection loads its driver and asks the
+    // server much; a server that dies within it crashes Mesa 22 itself.
     const char* extensions = glXQueryExtensionsString(dpy_, screen_);
+    if (!connection_ok()) return lost_or("");
     auto create = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
     if (!create || !has_extension(extensions, "GLX_ARB_create_context") ||
@@ -294,9 +307,11 @@ std::expected<void, std::string> WindowThread::create_context() {
         return best;
     };
     config_ = choose(srgb);
-    if (!config_ && srgb) config_ = choose(false);
-    if (!config_) return std::unexpected("cannot create " + wanted + ": no framebuffer configuration matches");
+    if (!config_ && srgb && connection_ok()) config_ = choose(false);
+    if (!config_ || !connection_ok())
+        return lost_or("cannot create " + wanted + ": no framebuffer configuration matches");
     XVisualInfo* visual = glXGetVisualFromFBConfig(dpy_, config_);
+    if (!visual) return lost_or("cannot create " + wanted + ": its framebuffer configuration has no visual");
     visual_ = uint32_t(visual->visualid);
     depth_ = uint8_t(visual->depth);
     XFree(visual);
@@ -306,10 +321,12 @@ std::expected<void, std::string> WindowThread::create_context() {
         GLX_CONTEXT_PROFILE_MASK_ARB,
         gl.core_profile ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB, None};
     x_errors::take_error(dpy_);
+    if (!connection_ok()) return lost_or("");
     context_ = create(dpy_, config_, nullptr, True, context_attrs);
     XSync(dpy_, False);
-    if (x_errors::take_error(dpy_) != 0 || !context_)
-        return std::unexpected("cannot create " + wanted + ": the display offers no such context");
+    // A dead connection answers a request check with no error, as if the context were made.
+    if (x_errors::take_error(dpy_) != 0 || !context_ || !connection_ok())
+        return lost_or("cannot create " + wanted + ": the display offers no such context");
     return {};
 }
 
@@ -333,20 +350,21 @@ std::expected<void, std::string> WindowThread::create_window() {
                                          XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK |
                                              XCB_CW_COLORMAP,
                                          values));
-    if (error) {
+    if (error || !connection_ok()) {
         free(error);
         window_id_ = 0;
-        return std::unexpected("cannot create a child window of " + hex(parent_));
+        return lost_or("cannot create a child window of " + hex(parent_));
     }
     window_alive_ = true;
     xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window_id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(options_.title.size()), options_.title.data());
     xcb_map_window(conn_, window_id_);
 
+    if (!connection_ok()) return lost_or("");
     glx_window_ = glXCreateWindow(dpy_, config_, window_id_, nullptr);
     XSync(dpy_, False);
-    if (x_errors::take_error(dpy_) != 0 || !glx_window_ || !make_current())
-        return std::unexpected("cannot use the OpenGL context with the window");
+    if (x_errors::take_error(dpy_) != 0 || !glx_window_ || !connection_ok() || !make_current())
+        return lost_or("cannot use the OpenGL context with the window");
     const char* extensions = glXQueryExtensionsString(dpy_, screen_);
     const int interval = options_.gl.vsync ? 1 : 0;
     if (has_extension(extensions, "GLX_EXT_swap_control")) {
@@ -361,6 +379,7 @@ std::expected<void, std::string> WindowThread::create_window() {
     make_not_current();
     XSync(dpy_, False);
     x_errors::take_error(dpy_);
+    if (!connection_ok()) return lost_or("");
     return {};
 }
 
@@ -380,8 +399,19 @@ void WindowThread::load_keymap() {
 }
 
 bool WindowThread::connection_ok() {
-    if (!lost_ && (xcb_connection_has_error(conn_) != 0 || x_errors::connection_lost(dpy_))) lost_ = true;
+    if (lost_) return false;
+    // xcb and Xlib learn of a broken connection only when they next read or
+    // write it; a server that died since then shows as a hang-up on the socket.
+    pollfd socket{xcb_get_file_descriptor(conn_), POLLRDHUP, 0};
+    const bool hung_up = poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+    if (hung_up || xcb_connection_has_error(conn_) != 0 || x_errors::connection_lost(dpy_)) lost_ = true;
     return !lost_;
+}
+
+// A failed step's own message, unless the failure came from a lost connection.
+std::unexpected<std::string> WindowThread::lost_or(std::string message) {
+    if (!connection_ok() || message.empty()) return std::unexpected(std::string("the connection to the X server was lost"));
+    return std::unexpected(std::move(message));
 }
 
 bool WindowThread::make_current() {
