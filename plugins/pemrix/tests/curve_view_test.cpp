@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -237,10 +238,11 @@ TEST_F(CurveFrames, BlockedCornerAndMenuStopEdits) {
 
 // The readouts show the text the host shows for the same value (its
 // value-to-text, lower case): the cutoff handle's for the cutoff the host set
-// or a stored state restored and, while the handle is dragged, for each value sent to the host; in the
-// modulation view the cutoff depth's; and the guides' frequency for the
-// cutoff holding the frequency under the mouse. The sweeps pass the
-// last-digit ties of the formats (57.05 Hz, 5.005 Hz, 1.2345 kHz, 0.25 oct).
+// or a stored state restored and, while the handle is dragged, for each value
+// sent to the host; in the modulation view the cutoff depth's; and the
+// guides' frequency for the cutoff holding the frequency under the mouse. The
+// sweeps pass the last-digit ties of the formats (57.05 Hz, 5.005 Hz,
+// 1.2345 kHz, 0.25 oct).
 TEST_F(CurveFrames, ReadoutsShowTheHostsValueText) {
     const auto host_text = [](const framework::FloatParam& p, float normalized) {
         std::string s = p.normalized_to_text(normalized, true);
@@ -249,7 +251,8 @@ TEST_F(CurveFrames, ReadoutsShowTheHostsValueText) {
     };
     int mismatches = 0;
     const auto expect_text = [&](const std::string& got, const std::string& want, const char* what, double at) {
-        if (got != want && ++mismatches <= 5) ADD_FAILURE() << what << " at " << at << " reads " << got << ", the host " << want;
+        if (got != want && ++mismatches <= 5)
+            ADD_FAILURE() << what << " at " << at << " reads " << got << ", the host " << want;
     };
     // The cutoff handle, hovered where it sits on the LP24 curve.
     const auto hover_handle = [&] {
