@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "ui/state.h"
 #include "ui/ui.h"
@@ -29,10 +30,10 @@ namespace {
 int side(float units, float zoom) { return static_cast<int>(std::floor(units * zoom)); }
 }  // namespace
 
-OffscreenEditor::OffscreenEditor(float zoom)
+OffscreenEditor::OffscreenEditor(float zoom, std::shared_ptr<framework::HostEditContext> host)
     : egl_(side(ui::canvas_width, zoom), side(ui::canvas_height, zoom)),
       gl_(egl_.loader(), false),
-      engine_(nullptr, plug.shared()->editor_state) {
+      engine_(std::move(host), plug.shared()->editor_state) {
     engine_.window_size = {float(egl_.width()), float(egl_.height())};
 }
 

@@ -5,6 +5,7 @@
 // picture and the editor benchmark.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ void private_preferences(float zoom);
 
 class OffscreenEditor {
 public:
-    // The canvas at `zoom` (as stored in the preferences).
-    explicit OffscreenEditor(float zoom);
+    // The canvas at `zoom` (as stored in the preferences). Parameter edits
+    // go to `host` where one is given; without one they are dropped.
+    explicit OffscreenEditor(float zoom, std::shared_ptr<framework::HostEditContext> host = nullptr);
 
     const std::string& error() const { return egl_.error(); }
     int width() const { return egl_.width(); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -228,14 +229,19 @@ protected:
 
     // A stereo sine of `freq` at `amp` through the plug-in, block by block, until stop_audio.
     void start_audio(double freq, float amp) {
-        audio_ = std::thread([this, freq, amp] {
+        start_audio([freq, amp](uint64_t n) {
+            return amp * float(std::sin(2.0 * std::numbers::pi * freq * double(n) / kRate));
+        });
+    }
+    // Sample n of both channels from `signal`.
+    void start_audio(std::function<float(uint64_t)> signal) {
+        audio_ = std::thread([this, signal = std::move(signal)] {
             std::vector<float> left(kBlock), right(kBlock);
             float* channels[2] = {left.data(), right.data()};
             uint64_t n = 0;
             auto next = std::chrono::steady_clock::now();
             while (running_.load()) {
-                for (uint32_t i = 0; i < kBlock; ++i, ++n)
-                    left[i] = right[i] = amp * float(std::sin(2.0 * std::numbers::pi * freq * double(n) / kRate));
+                for (uint32_t i = 0; i < kBlock; ++i, ++n) left[i] = right[i] = signal(n);
                 inst_->process(channels, 2, channels, 2, nullptr, 0, kBlock);
                 next += std::chrono::microseconds(uint64_t(1e6 * kBlock / kRate));
                 std::this_thread::sleep_until(next);
@@ -314,4 +320,67 @@ TEST_F(SpectrumInHost, CurveFollowsParameterChangesFromTheHost) {
     const XDesk::Image img = desk_.grab(child);
     XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/curve_host_change_clap.png");
     for (int x : {40, 100, 140, 200}) expect_curve_at(img, x, curve_y(x + 0.5, 400.0, 0.6, 2.0));
+}
+
+// A constant 1.006 at the input passes the default filter (LP24) unchanged,
+// so the limiter holds its gain near 1/1.006, a reduction of about 0.6 %:
+// the warning "limiter" shows in row 1 of the lower-left corner (x 15..100,
+// y 408..428), inside the curve's active band. A click on it opens the extra
+// panel and leaves cutoff and resonance where they were.
+TEST_F(SpectrumInHost, AClickOnTheLimiterWarningOpensTheExtraPanelOnly) {
+    const uint32_t safety = framework::param_hash("safety");
+    constexpr float kLevel = 1.006f;
+    // What reaches the limiter: the output with the limiter off.
+    set_params({{safety, 0.0f}});
+    std::vector<float> left(kBlock, kLevel), right(kBlock, kLevel);
+    float* channels[2] = {left.data(), right.data()};
+    for (int i = 0; i < 20; ++i) {
+        std::fill(left.begin(), left.end(), kLevel);
+        std::fill(right.begin(), right.end(), kLevel);
+        inst_->process(channels, 2, channels, 2, nullptr, 0, kBlock);
+    }
+    const double gain = 1.0 / left.back();
+    ASSERT_GT(gain, 0.99);
+    ASSERT_LT(gain, 1.0 - 0.2 / 48.0);
+    set_params({{safety, 1.0f}});
+
+    const uint64_t child = open();
+    ASSERT_NE(child, 0u);
+    start_audio([](uint64_t) { return kLevel; });
+    // Row 1 of the corner, and rows 3 and 4 of a panel: pixels far from the
+    // background (the panel's texts give hundreds; a line of the spectrum
+    // crossing a box a few dozen).
+    const auto far = [](const XDesk::Image& img, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += !close_to(img.at(x, y), kBackground, 40);
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return far(desk_.grab(child), 15, 410, 100, 427) > 80; }, 3s)) << "no warning";
+    XDesk::Image img = desk_.grab(child);
+    XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/limiter_warning_clap.png");
+    EXPECT_LT(far(img, 10, 350, 100, 388), 150);
+
+    desk_.move(60, 415);
+    desk_.sync();
+    std::this_thread::sleep_for(200ms);
+    desk_.button(1, true);
+    desk_.sync();
+    std::this_thread::sleep_for(200ms);
+    desk_.button(1, false);
+    desk_.sync();
+    EXPECT_TRUE(eventually([&] { return far(desk_.grab(child), 10, 350, 100, 388) > 300; }, 3s)) << "no extra panel";
+    std::this_thread::sleep_for(600ms);  // any gesture the click began has ended
+    img = desk_.grab(child);
+    XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/limiter_warning_clicked_clap.png");
+    stop_audio();
+    set_params({});  // the edits the editor made, if any, reach the host
+    static const pemrix::PlugParams reference;
+    const auto* params = inst_->ext<clap::PluginParams>(clap::kExtParams);
+    for (const auto& [id, param] : {std::pair<uint32_t, const framework::Param*>{kCutoff, &reference.cutoff},
+                                    {kResonance, &reference.resonance}}) {
+        double v = NAN;
+        ASSERT_TRUE(params->get_value(inst_->plugin(), id, &v));
+        EXPECT_DOUBLE_EQ(v, param->default_normalized()) << param->name();
+    }
 }

@@ -4,6 +4,7 @@
 // panels, the resize corner and the preferences it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,8 @@ TEST_P(Editor, EachStyleGlidesToItsPalette) {
         ASSERT_NE(child, 0u) << st.name;
         std::this_thread::sleep_for(300ms);
         const XDesk::Image img = screenshot(child, std::string("style_") + st.name);
+        // The glide ends on the palette itself: Light's blue 1.0 shows as 255.
+        EXPECT_TRUE(eventually([&] { return desk_.grab(child).at(455, 5) == st.background; }, 3s)) << st.name;
         EXPECT_GT(ink(img, 30, 30, 160, 67, st.foreground, 6), 200) << st.name;
         host_->close();
     }
@@ -273,6 +276,29 @@ TEST_P(EditorInput, TheResizeCornerZoomsAndTheNameResetsIt) {
     })) << host_->last_resize().first << "x" << host_->last_resize().second;
     EXPECT_TRUE(eventually([] { return read_prefs() == "{\n  \"user_scale\": 1.0\n}"; }))
         << read_prefs().value_or("(none)");
+}
+
+// Opened before the host has processed any block: no limiter reduction is
+// read, so no warning is drawn in row 1 of the lower-left corner and that
+// corner belongs to the curve: a click there sets cutoff and resonance.
+TEST_P(EditorInput, BeforeAnyAudioNoLimiterWarningShows) {
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    const XDesk::Image img = screenshot(child, "before_audio");
+    int far = 0;
+    for (int y = 410; y < 427; ++y)
+        for (int x = 15; x < 100; ++x) far += !close_to(img.at(x, y), kDarkBackground, 40);
+    EXPECT_EQ(far, 0) << "ink in the limiter warning's row";
+    click(60, 415);
+    std::vector<Gesture> got = host_->gestures();
+    if (got.size() < 2) {
+        const std::vector<Gesture> more = host_->gestures();
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    std::vector<uint32_t> ids;
+    for (const Gesture& g : got) ids.push_back(g.id);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), framework::param_hash("fr")), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), framework::param_hash("re")), ids.end());
 }
 
 INSTANTIATE_EDITOR_SESSION(Editor);

@@ -25,8 +25,9 @@ struct PlugVisualizer {
     // Coefficient recomputations of the modulator's last run.
     uint64_t modulator_computes = 0;
     float sample_rate = kInitialSampleRate;
-    // Mean limiter gain over the channels (1 = no reduction); 0 until the first write.
-    float limiter_reduction = 0.0f;
+    // Mean limiter gain over the channels (1 = no reduction). An editor opened
+    // before any audio has run reads no reduction, not a silenced output.
+    float limiter_reduction = 1.0f;
 };
 
 using VisualizerTriple = zorvik::sync::Triple<PlugVisualizer>;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <string>
 #include <vector>
 
 #include "curve_reference.h"
+#include "ui/curve.h"
 #include "ui/curve_view.h"
 #include "widget_frames.h"
 
@@ -35,7 +37,7 @@ protected:
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
             f.frame([&] {
-                state.draw({axis, modulation, params, fg, bg, 1.0f, 0.0f, mode, gesture, false, interactive});
+                state.draw({axis, modulation, params, fg, bg, 1.0f, 0.0f, mode, gesture, guides, interactive});
             });
             f.after(16ms);
         }
@@ -85,6 +87,7 @@ protected:
     Frames f;
     uint32_t mode = 0;
     bool gesture = false;
+    bool guides = false;
     bool interactive = true;
 };
 
@@ -231,6 +234,82 @@ TEST_F(CurveFrames, BlockedCornerAndMenuStopEdits) {
         drag(c.x, c.y, c.x + 5.0f, c.y - 60.0f);
         EXPECT_EQ(!f.host->calls.empty(), c.edits) << c.name;
     }
+}
+
+// The readouts show the text the host shows for the same value (its
+// value-to-text, lower case): the cutoff handle's for the cutoff the host set
+// or a stored state restored and, while the handle is dragged, for each value
+// sent to the host; in the modulation view the cutoff depth's; and the
+// guides' frequency for the cutoff holding the frequency under the mouse. The
+// sweeps pass the last-digit ties of the formats (57.05 Hz, 5.005 Hz,
+// 1.2345 kHz, 0.25 oct).
+TEST_F(CurveFrames, ReadoutsShowTheHostsValueText) {
+    const auto host_text = [](const framework::FloatParam& p, float normalized) {
+        std::string s = p.normalized_to_text(normalized, true);
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    int mismatches = 0;
+    const auto expect_text = [&](const std::string& got, const std::string& want, const char* what, double at) {
+        if (got != want && ++mismatches <= 5)
+            ADD_FAILURE() << what << " at " << at << " reads " << got << ", the host " << want;
+    };
+    // The cutoff handle, hovered where it sits on the LP24 curve.
+    const auto hover_handle = [&] {
+        const double fr = params.cutoff.plain();
+        const double hx = std::clamp(freq2pos(fr), 30.0, 430.0);
+        const double hy = std::clamp(gain2pos(db20(lp24(pos2freq(hx), fr))), 90.0, 410.0);
+        f.move(float(hx), float(hy));
+        frame(3);
+    };
+    std::vector<double> cutoffs{57.05, 5.005, 2.345, 123.45, 999.95, 1234.5, 12345.0};
+    for (int i = 0; i <= 300; ++i) cutoffs.push_back(20.0 * std::pow(1000.0, i / 300.0));  // 20 Hz .. 20 kHz
+    for (double fr : cutoffs) {
+        params.cutoff.set_normalized(params.cutoff.preview_normalized(float(fr)));  // as a host sets it
+        hover_handle();
+        expect_text(state.readout, host_text(params.cutoff, params.cutoff.normalized()), "cutoff (Hz)", fr);
+        params.cutoff.set_plain(float(fr));  // as a stored state restores it
+        hover_handle();
+        expect_text(state.readout, host_text(params.cutoff, params.cutoff.normalized()), "restored cutoff (Hz)", fr);
+    }
+
+    // Dragged across the canvas a tenth of a unit per frame: each value sent
+    // (a frame reads the values before it edits them).
+    params.cutoff.set_normalized(params.cutoff.preview_normalized(1000.0f));
+    hover_handle();
+    f.press();
+    frame(2);
+    for (int i = 0; i <= 4000; ++i) {
+        const std::vector<float> sent = sets("Cutoff");
+        ASSERT_FALSE(sent.empty());
+        f.move(20.0f + float(i) * 0.1f, 300.0f);
+        frame();
+        expect_text(state.readout, host_text(params.cutoff, sent.back()), "dragged cutoff (x)", 20.0 + i * 0.1);
+    }
+    f.release();
+    frame(20);
+
+    f.key(Key::Shift, Action::Shift, true);
+    gesture = true;
+    for (int i = -400; i <= 400; ++i) {
+        params.cutoff_mod.set_normalized(params.cutoff_mod.preview_normalized(float(i * 0.025)));
+        hover_handle();
+        expect_text(state.readout, host_text(params.cutoff_mod, params.cutoff_mod.normalized()), "cutoff depth (oct)",
+                    i * 0.025);
+    }
+    f.key(Key::Shift, Action::Shift, false);
+    gesture = false;
+
+    guides = true;
+    PlugParams shown;
+    for (int i = 0; i < 4600; ++i) {
+        const float mx = float(i) * 0.1f;
+        f.move(mx, 250.0f);
+        frame();
+        shown.cutoff.set_plain(ui::pos2freq(mx));
+        expect_text(state.guide_readout, host_text(shown.cutoff, shown.cutoff.normalized()), "guide (x)", mx);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -116,6 +116,47 @@ TEST(Style, GeneratorSettlesOnTheSchemeAndCharacterPalette) {
     }
 }
 
+// Every glide ends exactly on its target, so the settled brushes are the
+// packed palette byte for byte (white packs to 255, not 254). One generator
+// glides through every scheme and character in turn, from the editor's
+// opening white on black; expected bytes are trunc(c^(1/2.2)·255) of the
+// palette's decimals.
+TEST(Style, EveryGlideSettlesOnThePackedPalette) {
+    struct Row {
+        const char* character;
+        std::array<double, 3> light_bg, light_fg, dark_bg, dark_fg;
+    };
+    const Row rows[] = {
+        {"Clean", {0.93, 0.95, 1.0}, {0.15, 0.16, 0.2}, {0.04, 0.04, 0.04}, {0.85, 0.87, 0.9}},
+        {"Subtle", {0.48, 0.6, 0.82}, {1.0, 1.0, 1.0}, {0.04, 0.08, 0.16}, {0.48, 0.6, 0.82}},
+        {"Heavy", {0.95, 0.2, 0.2}, {1.0, 1.0, 1.0}, {0.08, 0.03, 0.03}, {0.95, 0.3, 0.3}},
+        {"Warm", {0.92, 0.55, 0.25}, {1.0, 1.0, 1.0}, {0.1, 0.05, 0.03}, {0.95, 0.6, 0.34}},
+        {"Fuzz", {0.4, 0.13, 0.8}, {1.0, 1.0, 1.0}, {0.08, 0.04, 0.13}, {0.75, 0.34, 0.95}},
+        {"Chew", {0.6, 0.4, 0.8}, {1.0, 1.0, 1.0}, {0.07, 0.06, 0.14}, {0.65, 0.45, 0.85}},
+        {"Fold", {0.45, 0.45, 0.55}, {1.0, 1.0, 1.0}, {0.08, 0.08, 0.15}, {0.55, 0.55, 0.65}},
+    };
+    const std::array<double, 3> simple_bg{0.04, 0.04, 0.04}, simple_fg{0.82, 0.84, 0.87};
+    const auto packed = [](const std::array<double, 3>& c) {
+        auto byte = [](double v) { return int(std::trunc(std::pow(v, 1.0 / 2.2) * 255.0)); };
+        return std::array<int, 4>{byte(c[0]), byte(c[1]), byte(c[2]), 255};
+    };
+    const auto bytes = [](const zorvik::gui::BrushSolid& b) { return std::array<int, 4>{b.r, b.g, b.b, b.a}; };
+
+    style::ColorGenerator g;
+    for (const UiStyle st : {UiStyle::Light, UiStyle::Dark, UiStyle::Simple}) {
+        for (uint8_t d = 0; d < 7; ++d) {
+            const Row& row = rows[d];
+            const auto& bg = st == UiStyle::Light ? row.light_bg : st == UiStyle::Dark ? row.dark_bg : simple_bg;
+            const auto& fg = st == UiStyle::Light ? row.light_fg : st == UiStyle::Dark ? row.dark_fg : simple_fg;
+            std::pair<zorvik::gui::BrushSolid, zorvik::gui::BrushSolid> got;
+            for (int i = 0; i < 150; ++i) got = g.tick(st, d);
+            const char* name = st == UiStyle::Light ? "Light" : st == UiStyle::Dark ? "Dark" : "Simple";
+            EXPECT_EQ(bytes(got.first), packed(bg)) << name << " " << row.character << " background";
+            EXPECT_EQ(bytes(got.second), packed(fg)) << name << " " << row.character << " foreground";
+        }
+    }
+}
+
 // The ramp drawn into a cleared transparent frame with opaque white: the
 // alpha byte holds smoothstep(t), t = (y − y0)/(y1 − y0) at pixel centres.
 TEST(Style, FadeinRampsEitherWayOverTheSameRows) {

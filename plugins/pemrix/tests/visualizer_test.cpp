@@ -100,7 +100,7 @@ TEST(Visualizer, SharedStateStartsWithThreeSilentSlots) {
     auto r = shared->visualizer.read();
     EXPECT_EQ(r.slot(), 1);
     EXPECT_EQ(r->sample_rate, 44100.0f);
-    EXPECT_EQ(r->limiter_reduction, 0.0f);
+    EXPECT_EQ(r->limiter_reduction, 1.0f);  // no reduction before any audio
     EXPECT_EQ(r->modulator_computes, 0u);
     EXPECT_GE(r->timestamp, before);
     for (const Ring* ring : {&r->input, &r->output, &r->modulation}) {

@@ -87,7 +87,11 @@ void ParamBase::set_modulation_offset(float normalized_offset) {
 }
 
 std::string ParamBase::normalized_to_text(float normalized, bool with_unit) const {
-    std::string text = plain_to_text(preview_plain(normalized));
+    return value_to_text(preview_plain(normalized), with_unit);
+}
+
+std::string ParamBase::value_to_text(float plain, bool with_unit) const {
+    std::string text = plain_to_text(range_.clamp(plain));
     if (with_unit) text += unit_;
     return text;
 }

@@ -38,8 +38,9 @@ const zorvik::gui::Actions kButtons = Action::MouseLeft | Action::MouseRight;
 
 std::string db_text(float v) { return framework::formatters::v2s_f32_rounded(v, 1) + " db"; }
 
+// The text the host shows for the parameter holding `plain`, in lower case.
 std::string value_text(const framework::FloatParam& p, float plain) {
-    std::string s = p.normalized_to_text(p.preview_normalized(plain), true);
+    std::string s = p.value_to_text(plain, true);
     zorvik::gui::imp::util::lower_ascii(s);
     return s;
 }
@@ -310,8 +311,9 @@ void FilterCurveState::draw(const FilterCurveInput& in) {
         const bool editing_fr = ctx::is_editing(p.cutoff);
         const bool editing_re = ctx::is_editing(p.resonance);
         const bool editing_ga = ctx::is_editing(p.gain);
+        readout.clear();
         if ((!guides_visible && (freq_hover > 0.5f || editing_fr || editing_re)) || editing_ga) {
-            std::string s;
+            std::string& s = readout;
             if (editing_ga || (editing_re && !editing_fr)) {
                 s = re >= 1.0f ? std::string("+inf db")
                                : db_text(db(filter_response(model.coeffs, 1.0f, 2.0f * re)));
@@ -335,9 +337,10 @@ void FilterCurveState::draw(const FilterCurveInput& in) {
 
     // 18. Guide readouts: the level beside the hairline away from the gain
     // handle, the frequency above or below the mouse within the canvas.
+    guide_readout.clear();
     if (guides_visible) {
         const std::string level = db_text(pos2gain(axis, my));
-        const std::string freq = value_text(p.cutoff, pos2freq(mx));
+        const std::string& freq = guide_readout = value_text(p.cutoff, pos2freq(mx));
         const bool level_right = (gain_left && mx < 360.0f) || (!gain_left && mx <= 100.0f);
         const text::TextOptions lo = label(level_right ? 445.0f : 15.0f, my + 1.0f, level_right ? 2 : 0);
         text::TextOptions fo = label(mx, my > 156.66667f ? 86.0f : 420.0f, 1);

@@ -2,6 +2,7 @@
 // The filter-response curve as the editor's central control: cutoff and gain
 // handles, modulation-depth gestures, the modulation fan, guides and readouts.
 #include <cstdint>
+#include <string>
 
 #include "dsp/ladder.h"
 #include "params.h"
@@ -36,6 +37,10 @@ struct FilterCurveState {
     bool gain_fine = false;
     bool freq_fine = false;
     bool modulating = false;
+    // The texts of the cutoff handle's readout and of the guides' frequency
+    // drawn in the last frame; empty when not drawn.
+    std::string readout;
+    std::string guide_readout;
 
     // One frame: reads the mouse and the parameters, edits, draws.
     void draw(const FilterCurveInput& input);

@@ -198,12 +198,20 @@ void frame(UiState& ui) {
     ui.spectrum_in.draw({ui.gain, in_brush, vis.input, vis.sample_rate, fade});
     ui.spectrum_out.draw({ui.gain, out_brush, vis.output, vis.sample_rate, fade});
 
+    // The limiter warning's level (drawn in step 20). The curve's lower-left
+    // corner is blocked exactly while the warning is drawn: a click on the
+    // warning must never also set cutoff and resonance, and with no warning
+    // the corner belongs to the curve.
+    const float g = vis.limiter_reduction;
+    const float warning_level = std::clamp((1.0f - g) * 48.0f, 0.0f, 1.0f) * fade;
+    const bool warning_drawn = main > 0.2f && warning_level > 0.2f;
+
     // 12. Curve view.
-    const uint32_t mode = ui.extra_panel_open                ? 4
-                          : ui.ui_panel_open                 ? 3
-                          : ui.mod_panel_open                ? 4
-                          : vis.limiter_reduction < 0.99f ? 1
-                                                             : 0;
+    const uint32_t mode = ui.extra_panel_open ? 4
+                          : ui.ui_panel_open  ? 3
+                          : ui.mod_panel_open ? 4
+                          : warning_drawn     ? 1
+                                              : 0;
     ui.curve.draw({ui.gain, vis.modulation, p, B, A, fade, ui.panel_mod, mode, gesture,
                    ui.guides_preview != ui.show_guides, !ui.menu_open});
 
@@ -269,28 +277,22 @@ void frame(UiState& ui) {
         w.release({kStyle, kRange, kGuides});
 
     // 20. Limiter warning.
-    bool warning_drawn = false;
-    if (main > 0.2f) {
-        const float g = vis.limiter_reduction;
-        const float level = std::clamp((1.0f - g) * 48.0f, 0.0f, 1.0f) * fade;
-        if (level > 0.2f) {
-            warning_drawn = true;
-            BrushSolid brush = B;
-            brush.a = static_cast<uint8_t>(std::clamp(level * 255.0f, 0.0f, 255.0f));
-            const DbText text(g);
-            const PanelRows rows(main);
-            const auto result = ui.buttons[kLimiterWarning].draw({.kind = ButtonKind::Readout,
-                                                                  .x = rows.x,
-                                                                  .y = rows.y(1),
-                                                                  .width = 85.0f,
-                                                                  .label = text.view,
-                                                                  .title = "limiter",
-                                                                  .brush = brush});
-            if (result == WidgetButtonResult::Released) {
-                ui.mod_panel_open = false;
-                ui.extra_panel_open = true;
-                ui.ui_panel_open = false;
-            }
+    if (warning_drawn) {
+        BrushSolid brush = B;
+        brush.a = static_cast<uint8_t>(std::clamp(warning_level * 255.0f, 0.0f, 255.0f));
+        const DbText text(g);
+        const PanelRows rows(main);
+        const auto result = ui.buttons[kLimiterWarning].draw({.kind = ButtonKind::Readout,
+                                                              .x = rows.x,
+                                                              .y = rows.y(1),
+                                                              .width = 85.0f,
+                                                              .label = text.view,
+                                                              .title = "limiter",
+                                                              .brush = brush});
+        if (result == WidgetButtonResult::Released) {
+            ui.mod_panel_open = false;
+            ui.extra_panel_open = true;
+            ui.ui_panel_open = false;
         }
     }
 

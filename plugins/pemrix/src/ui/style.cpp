@@ -60,6 +60,23 @@ uint8_t pack_channel(float c) {
     return static_cast<uint8_t>(std::fmin(std::fmax(v, 0.0f), 255.0f));  // fmax drops a NaN
 }
 
+// How close (per channel) a gliding colour must come to its target before it
+// takes the target itself: far below a byte of the packing even near black
+// (about 0.1 of a byte at 0.03), far above the few units in the last place by
+// which OKLab's round trip in single precision misses. Without it a glide
+// settles on that round trip's fixed point instead of the target: white ends
+// at 0.9999989, which packs to 254.
+constexpr float kSettle = 1e-4f;
+
+// One frame of a glide that ends exactly on its target.
+Color glide(const Color& from, const Color& to) {
+    if (from == to) return to;
+    const Color c = lerp_oklab(from, to);
+    for (std::size_t i = 0; i < c.size(); ++i)
+        if (!(std::fabs(c[i] - to[i]) <= kSettle)) return c;
+    return to;
+}
+
 }  // namespace
 
 Color lerp_oklab(const Color& from, const Color& to) {
@@ -84,8 +101,8 @@ Palette palette(UiStyle style, uint8_t distortion) {
 
 std::pair<zorvik::gui::BrushSolid, zorvik::gui::BrushSolid> ColorGenerator::tick(UiStyle style, uint8_t distortion) {
     const Palette target = palette(style, distortion);
-    background = lerp_oklab(background, target.background);
-    foreground = lerp_oklab(foreground, target.foreground);
+    background = glide(background, target.background);
+    foreground = glide(foreground, target.foreground);
     return {pack(background), pack(foreground)};
 }
 

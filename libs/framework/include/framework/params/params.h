@@ -43,6 +43,11 @@ public:
 
     std::string normalized_to_text(float normalized, bool with_unit) const override;
     std::optional<float> text_to_normalized(std::string_view text) const override;
+    // Text of a plain value (clamped into the range), as the host shows it
+    // while the parameter holds that value. A round trip through the
+    // normalised value can land one unit in the last place away and round
+    // to another last digit (57.05 Hz read as "57.1 Hz" for "57.0 Hz").
+    std::string value_to_text(float plain, bool with_unit) const;
 
     void smoother_retarget(float sample_rate, bool jump) override;
 
