@@ -213,4 +213,21 @@ Rect text_measure(std::string_view text, const TextOptions& o) {
     return r;
 }
 
+float shrink_factor(float origin, float end, float right) {
+    if (!(end > right)) return 1.0f;
+    if (!(end > origin)) return 1.0f;  // nothing that shrinking would move
+    return std::fmax(right - origin, 0.0f) / (end - origin);
+}
+
+float fit_size(std::string_view text, const TextOptions& options, float right) {
+    TextOptions o = options;
+    // The scaled layout can round a hair past `right`; a second look closes it.
+    for (int look = 0; look < 3; ++look) {
+        const float k = shrink_factor(o.x, text_measure(text, o).x1, right);
+        if (k == 1.0f) break;
+        o.size *= look == 0 ? k : std::fmin(k, 0.9999f);
+    }
+    return o.size;
+}
+
 }  // namespace zorvik::gui::text
