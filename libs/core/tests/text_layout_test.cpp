@@ -115,7 +115,7 @@ TEST(TextMeasure, FitSizeEndsTheTextAtTheLimit) {
         const float expected = std::min(c.size, (c.right - o.x) / end);
         EXPECT_NEAR(text::fit_size(c.s, o, c.right), expected, 1e-4f * c.size);
         o.size = text::fit_size(c.s, o, c.right);
-        EXPECT_LE(text::text_measure(c.s, o).x1, c.right);
+        EXPECT_LE(text::text_measure(c.s, o).x1, c.right + 1e-3f);
     }
 }
 

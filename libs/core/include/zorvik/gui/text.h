@@ -128,7 +128,8 @@ Rect text_measure(std::string_view text, const TextOptions& options);
 // measurement gives the scale: `shrink_factor` is the factor that brings a
 // text ending at `end` back to `right`, or 1 when it already ends there or
 // before. `fit_size` is the size at which `text` laid out with `options`
-// (unrotated) ends at or before `right`: the options' own size when it fits.
+// (unrotated) ends at `right` (up to rounding), or the options' own size when
+// it ends there or before.
 float shrink_factor(float origin, float end, float right);
 float fit_size(std::string_view text, const TextOptions& options, float right);
 

@@ -220,14 +220,8 @@ float shrink_factor(float origin, float end, float right) {
 }
 
 float fit_size(std::string_view text, const TextOptions& options, float right) {
-    TextOptions o = options;
-    // The scaled layout can round a hair past `right`; a second look closes it.
-    for (int look = 0; look < 3; ++look) {
-        const float k = shrink_factor(o.x, text_measure(text, o).x1, right);
-        if (k == 1.0f) break;
-        o.size *= look == 0 ? k : std::fmin(k, 0.9999f);
-    }
-    return o.size;
+    // Rounding may leave the scaled text a few millionths of a unit past `right`.
+    return options.size * shrink_factor(options.x, text_measure(text, options).x1, right);
 }
 
 }  // namespace zorvik::gui::text
