@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -83,6 +84,38 @@ TEST(TextMeasure, UnionOfGlyphBoxesFromTheDescriptions) {
         EXPECT_NEAR(r.y0, y0, kTol);
         EXPECT_NEAR(r.x1, x1, kTol);
         EXPECT_NEAR(r.y1, y1, kTol);
+    }
+}
+
+// A text laid out past the limit shrinks until its right end, from the
+// descriptions' glyph boxes, sits on the limit; one that fits keeps its size.
+// The longest line of several decides.
+TEST(TextMeasure, FitSizeEndsTheTextAtTheLimit) {
+    struct Case {
+        std::string s;
+        int font;
+        float size, right;
+    };
+    for (const Case& c : {Case{"pemrix", 1, 42, 150}, Case{"pemrix", 1, 10, 150}, Case{"ab\nlonger line", 0, 9, 60},
+                          Case{"one line", 0, 13, 30}}) {
+        SCOPED_TRACE(c.s);
+        text::TextOptions o = options(c.size);
+        o.font = uint8_t(c.font);
+        // The right end of the widest line in em: pen plus the box's offset and width.
+        float end = 0, pen = 0;
+        for (char ch : c.s) {
+            if (ch == '\n') {
+                pen = 0;
+                continue;
+            }
+            const ref::Glyph& g = ref::glyph(char32_t(ch), c.font);
+            end = std::max(end, pen + g.offset_x + (g.x1 - g.x0) / 24);
+            pen += g.advance;
+        }
+        const float expected = std::min(c.size, (c.right - o.x) / end);
+        EXPECT_NEAR(text::fit_size(c.s, o, c.right), expected, 1e-4f * c.size);
+        o.size = text::fit_size(c.s, o, c.right);
+        EXPECT_LE(text::text_measure(c.s, o).x1, c.right + 1e-3f);
     }
 }
 

@@ -227,8 +227,7 @@ void frame(UiState& ui) {
     // Our bold face is wider than the lettering this layout was drawn for: at
     // 42 units the name would run under the mode widget at x = 162, so it
     // shrinks to end at x = 150.
-    const float name_right = zorvik::gui::text::text_measure("pemrix", name).x1;
-    if (name_right > 150.0f) name.size *= (150.0f - name.x) / (name_right - name.x);
+    name.size = zorvik::gui::text::fit_size("pemrix", name, 150.0f);
     const auto r = zorvik::gui::text::text(B, "pemrix", name);
     name.x = 82.0f, name.y = 39.5f, name.size = 13.0f;
     zorvik::gui::text::text(B, "zorvik", name);

@@ -276,6 +276,9 @@ void hint_line(const Tooltip& tooltip, bool modulation, const zorvik::gui::Brush
     options.align_v = 2;
     options.align_h = 0;
     options.font = 0;
+    // The longest hints in our wide face would run into the resize grip; they
+    // shrink until they end before it.
+    options.size = gui::text::fit_size(text, options, hint_right);
     const gui::text::Rect bounds = gui::text::text(foreground, text, options);
 
     using K = Tooltip::Kind;

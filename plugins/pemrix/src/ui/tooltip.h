@@ -108,6 +108,8 @@ struct HintInput {
 // on this point and starts at it.
 inline constexpr float hint_anchor_x = 170.0f;
 inline constexpr float hint_anchor_y = 445.0f;
+// Where the hint line must end: left of the resize grip, which starts at x = 430.
+inline constexpr float hint_right = 425.0f;
 // Where the two link hints lead (the vendor's site).
 inline constexpr std::string_view support_link = "https://zorvik.example/pemrix/support";
 inline constexpr std::string_view download_link = "https://zorvik.example/pemrix/download";

@@ -122,4 +122,15 @@ Rect box_bounds(float x, float y, float w, float h, float sine, float cosine);
 // glyphs gives the empty rectangle at the anchor.
 Rect text_measure(std::string_view text, const TextOptions& options);
 
+// Shrinking a text to the room it has. Laid out without a width limit, every
+// length of a text grows in proportion to its size about the point that stays
+// put (the anchor, or the anchor and a fixed gap before the text), so one
+// measurement gives the scale: `shrink_factor` is the factor that brings a
+// text ending at `end` back to `right`, or 1 when it already ends there or
+// before. `fit_size` is the size at which `text` laid out with `options`
+// (unrotated) ends at `right` (up to rounding), or the options' own size when
+// it ends there or before.
+float shrink_factor(float origin, float end, float right);
+float fit_size(std::string_view text, const TextOptions& options, float right);
+
 }  // namespace zorvik::gui::text

@@ -213,4 +213,15 @@ Rect text_measure(std::string_view text, const TextOptions& o) {
     return r;
 }
 
+float shrink_factor(float origin, float end, float right) {
+    if (!(end > right)) return 1.0f;
+    if (!(end > origin)) return 1.0f;  // nothing that shrinking would move
+    return std::fmax(right - origin, 0.0f) / (end - origin);
+}
+
+float fit_size(std::string_view text, const TextOptions& options, float right) {
+    // Rounding may leave the scaled text a few millionths of a unit past `right`.
+    return options.size * shrink_factor(options.x, text_measure(text, options).x1, right);
+}
+
 }  // namespace zorvik::gui::text

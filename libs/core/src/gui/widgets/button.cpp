@@ -96,7 +96,7 @@ WidgetButtonResult WidgetButtonState::draw(const WidgetButtonArgs& a) {
             break;
         }
         case ButtonKind::LargeReadout: value_text_draw(brush, a.label, a.title, x, y, hover); break;
-        case ButtonKind::Readout: value_tiny_draw(brush, a.label, a.title, x, y, hover); break;
+        case ButtonKind::Readout: value_tiny_draw(brush, a.label, a.title, x, y, w, hover); break;
         case ButtonKind::FramedLabel:
             geom::rect_stroke(brush, x, y, w / 2.0f - hover, 20.0f - hover, 8.0f, 2.0f * hover + 2.0f);
             text::text(brush, a.label, text_at(x, y + 2.0f, 16.0f, 2, 1));

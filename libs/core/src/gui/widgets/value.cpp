@@ -74,10 +74,25 @@ void value_text_draw(const BrushSolid& brush, std::string_view value, std::strin
 }
 
 void value_tiny_draw(const BrushSolid& brush, std::string_view value, std::string_view title, float x, float y,
-                     float hover) {
-    const text::Rect t = text::text(brush, title, text_at(x, y, 13.0f, 4, 0, 0));
+                     float width, float hover) {
+    // A row holds its title and its value within its width: where the bold
+    // value would run past the row's end (into whatever sits beside the row),
+    // both texts shrink together and the gap between them stays. The texts
+    // keep clear of the end by the 5 units the row's zone reaches left of x,
+    // so the hover corners stay in the row and a neighbour's text beginning
+    // at the end does not run on from the value.
+    text::TextOptions title_options = text_at(x, y, 13.0f, 4, 0, 0);
+    const text::Rect measured = text::text_measure(title, title_options);
+    const float title_width = std::fabs(measured.x1 - measured.x0);
+    text::TextOptions value_options = text_at(x + title_width + 3.0f, y, 13.0f, 4, 0, 1);
+    const float k = text::shrink_factor(x + 3.0f, text::text_measure(value, value_options).x1, x + width - 5.0f);
+    title_options.size *= k;
+    value_options.size *= k;
+
+    const text::Rect t = text::text(brush, title, title_options);
     const float tw = std::fabs(t.x1 - t.x0);
-    const text::Rect v = text::text(brush, value, text_at(x + tw + 3.0f, y, 13.0f, 4, 0, 1));
+    value_options.x = x + tw + 3.0f;
+    const text::Rect v = text::text(brush, value, value_options);
     const float vw = std::fabs(v.x1 - v.x0);
     corner_arcs(brush, CornerBox{x, y - 10.0f, x + tw + 3.0f + vw - 2.0f, y + 2.5f}, 4.0f, hover);
 }
@@ -166,7 +181,9 @@ void WidgetValueState::draw(const WidgetValueArgs& args) {
 
     switch (args.layout) {
         case ValueLayout::Text: value_text_draw(args.brush, value_text, title_text, args.x, args.y, hover); break;
-        case ValueLayout::Row: value_tiny_draw(args.brush, value_text, title_text, args.x, args.y, hover); break;
+        case ValueLayout::Row:
+            value_tiny_draw(args.brush, value_text, title_text, args.x, args.y, args.width, hover);
+            break;
         case ValueLayout::Framed:
             text::text(args.brush, value_text, text_at(args.x, args.y + 1.0f, 14.0f, 2, 1, 0));
             geom::rect_stroke(args.brush, args.x, args.y, args.width / 2.0f + hover, 10.0f + hover, 10.0f,

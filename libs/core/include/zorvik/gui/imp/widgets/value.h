@@ -85,8 +85,9 @@ bool value_zone(ValueLayout layout, float x, float y, float width, float mx, flo
 // four corner arcs around the block.
 void value_text_draw(const BrushSolid& brush, std::string_view value, std::string_view title, float x, float y,
                      float hover);
-// The row layout: title, then the value text in bold, with smaller corner arcs.
+// The row layout: title, then the value text in bold, with smaller corner
+// arcs; both shrink together where they would end past x + width - 5.
 void value_tiny_draw(const BrushSolid& brush, std::string_view value, std::string_view title, float x, float y,
-                     float hover);
+                     float width, float hover);
 
 }  // namespace zorvik::gui::imp::widgets
