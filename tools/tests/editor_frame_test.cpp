@@ -81,6 +81,15 @@ public:
             }
         return n;
     }
+    // The pixels of a box (UI units at zoom 1, right and bottom exclusive).
+    std::vector<std::array<uint8_t, 4>> box(int x0, int y0, int x1, int y1) {
+        editor_.finish();
+        pixels_ = editor_.pixels();
+        std::vector<std::array<uint8_t, 4>> out;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) out.push_back(pixels_[size_t(y * editor_.width() + x)]);
+        return out;
+    }
     void save(const std::string& name) const {
         const char* dir = std::getenv("PEMRIX_SCENE_DIR");
         if (!dir) return;
@@ -149,4 +158,24 @@ TEST_F(Editor, LimiterWarningAndTheCurvesCornerShareOneCondition) {
         EXPECT_EQ(editor.edited("Cutoff"), !c.warning);
         EXPECT_EQ(editor.edited("Resonance"), !c.warning);
     }
+}
+
+// The hint line under a hovered limiter warning explains the warning whenever
+// it is drawn, also for a small reduction (0.6 %) that draws it faintly: the
+// hint strip then reads exactly as it does for a large reduction, and not as
+// it does with no warning at all.
+TEST_F(Editor, AHoveredLimiterWarningExplainsItselfWheneverItIsDrawn) {
+    const auto hint_strip = [](std::optional<float> limiter) {
+        EditorFrames editor(limiter, 0s);
+        EXPECT_EQ(editor.error(), "");
+        editor.enter();
+        editor.move(60.0f, 415.0f);
+        editor.frames(30);
+        return editor.box(10, 432, 425, 462);
+    };
+    const auto small = hint_strip(0.994f);
+    const auto large = hint_strip(0.98f);
+    const auto none = hint_strip(1.0f);
+    EXPECT_TRUE(small == large);
+    EXPECT_FALSE(large == none);
 }

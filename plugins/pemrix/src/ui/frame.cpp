@@ -356,7 +356,6 @@ void frame(UiState& ui) {
         .curve_gain_hover = ui.curve.hover_gain(),
         .main = main,
         .limiter_warning_hover = warning_drawn ? ui.buttons[kLimiterWarning].hover : 0.0f,
-        .limiter_reduction = vis.limiter_reduction,
         .extra_button_hot = extra != WidgetButtonResult::Outside,
         .extra_label_ui = label_ui,
         .mod_button_hot = mod != WidgetButtonResult::Outside,

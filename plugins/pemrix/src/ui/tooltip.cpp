@@ -218,7 +218,7 @@ Tooltip choose_hint(const HintInput& in, std::shared_ptr<const std::string> (*up
     if (in.curve_freq_drag) return hint(K::Cutoff);
     if (in.curve_gain_drag) return hint(K::Gain);
 
-    if (in.main > 0.2f && in.limiter_warning_hover > 0.5f && in.limiter_reduction < 0.99f)
+    if (in.main > 0.2f && in.limiter_warning_hover > 0.5f)
         return hint(K::LimiterActive);
 
     // Something under the mouse.

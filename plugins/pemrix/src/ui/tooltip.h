@@ -88,9 +88,9 @@ struct HintInput {
     float main = 1.0f;                      // 1 - the largest panel animation
     // Hover amount of the limiter-warning button as drawn in this frame; 0 in
     // a frame that does not draw the warning, whose button keeps the hover it
-    // had when it was last drawn.
+    // had when it was last drawn. So the warning's hint follows exactly the
+    // frame's own test for drawing it.
     float limiter_warning_hover = 0.0f;
-    float limiter_reduction = 1.0f;         // mean limiter gain of the visualizer record
     bool extra_button_hot = false;          // the extra/ui button reports hover or click
     bool extra_label_ui = false;            // its label reads "ui"
     bool mod_button_hot = false;
