@@ -275,6 +275,55 @@ TEST_P(EditorInput, TheResizeCornerZoomsAndTheNameResetsIt) {
         << read_prefs().value_or("(none)");
 }
 
+// The drive widget at rest under the pointer: the wheel steps it up, a double
+// click puts the default back, and the wheel still steps it with the pointer
+// unmoved since the clicks (on a desktop each click is wrapped in the crossings
+// of the window manager's grab).
+TEST_P(EditorInput, TheTopRowTakesTheWheelAndADoubleClickAndTheWheelAgain) {
+    const pemrix::PlugParams& p = params_;
+    const uint32_t dr = framework::param_hash("dr");
+    const Expect drive_default{&p.drive, "dr", p.drive.preview_plain(p.drive.default_normalized())};
+    ASSERT_NE(open(settled_on(kDarkBackground)), 0u);
+    const auto wheel_up = [&](const char* what) {
+        const double before = host_->value(dr);
+        press(4);
+        release(4);
+        const std::vector<Gesture> got = host_->gestures();
+        ASSERT_FALSE(got.empty()) << what;
+        EXPECT_EQ(got.back().id, dr) << what;
+        EXPECT_GT(host_->value(dr), before) << what;
+    };
+    move(290, 45);
+    wheel_up("first wheel step");
+    std::this_thread::sleep_for(300ms);
+    double_click(290, 45);
+    const std::vector<Gesture> reset = host_->gestures();
+    EXPECT_FALSE(reset.empty()) << "double click";
+    if (!reset.empty()) {
+        EXPECT_EQ(reset.back().id, dr);
+        ASSERT_FALSE(reset.back().values.empty());
+        EXPECT_NEAR(reset.back().values.back(), as_sent(drive_default), 1e-6);
+    }
+    wheel_up("wheel step after the clicks");
+}
+
+// The host grabs the pointer for a moment while it rests on "mod" (a host
+// may, as a window manager does around every click): the click that follows,
+// with the pointer unmoved, still opens the modulation panel.
+TEST_P(EditorInput, AClickAfterAGrabByTheHostLands) {
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    move(127, 445);
+    ASSERT_TRUE(desk_.grab_pointer(parent_));
+    settle();
+    desk_.ungrab_pointer();
+    settle();
+    press();
+    release();
+    wait_panel();
+    EXPECT_TRUE(row_shown(desk_.grab(child), 1, kDarkBackground)) << "the modulation panel";
+}
+
 // Press and release sent back to back, as a quick tap sends them, often land
 // between two frames: each must act once. The mod button toggles its panel;
 // the limiter row (a switch) steps on a click, one host gesture each.

@@ -185,6 +185,18 @@ void XDesk::button(unsigned b, bool down) {
 
 void XDesk::sync() { XSync(display(dpy_), False); }
 
+bool XDesk::grab_pointer(uint64_t window) {
+    const int result = XGrabPointer(display(dpy_), ::Window(window), False, ButtonPressMask | ButtonReleaseMask,
+                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XSync(display(dpy_), False);
+    return result == GrabSuccess;
+}
+
+void XDesk::ungrab_pointer() {
+    XUngrabPointer(display(dpy_), CurrentTime);
+    XSync(display(dpy_), False);
+}
+
 void XDesk::set_resources(const std::string& text) {
     Display* d = display(dpy_);
     const Atom property = XInternAtom(d, "RESOURCE_MANAGER", False);

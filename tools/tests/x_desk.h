@@ -55,6 +55,10 @@ public:
     // A key by its keysym name ("Shift_L", "Alt_L", "Control_L").
     void key(const char* keysym, bool down);
     void sync();
+    // Grabs the pointer for the window, as a host or a window manager may,
+    // and lets it go again.
+    bool grab_pointer(uint64_t window);
+    void ungrab_pointer();
 
     // Sets the server's resource database (the root window's RESOURCE_MANAGER
     // text, as xrdb does), which connections opened from now on read; an empty
