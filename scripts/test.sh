@@ -74,19 +74,42 @@ export BUILD_DIR
 [ -z "$BUILD_ONLY" ] || exit 0
 
 # Window and editor tests need an X server; start a private Xvfb when none is given.
-XVFB_PID=""
-cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
+# The editor input tests run a second time on another private Xvfb with a window
+# manager (openbox, with Debian's default configuration: click to focus), as on a
+# desktop; PEMRIX_WM_DISPLAY names it, or an existing one when given.
+PIDS=()
+cleanup() { for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  for n in $(seq 90 120); do
+# Starts Xvfb on the first free display from 90; prints its number.
+start_xvfb() {
+  local n
+  for n in $(seq 90 130); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
+      PIDS+=($!)
       for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
+      XVFB_NUMBER=$n
+      return 0
     fi
   done
+  return 1
+}
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null && start_xvfb; then
+  export DISPLAY=":$XVFB_NUMBER"
+fi
+if [ -z "${PEMRIX_WM_DISPLAY:-}" ] && command -v Xvfb >/dev/null && command -v openbox >/dev/null \
+    && command -v xprop >/dev/null && start_xvfb; then
+  DISPLAY=":$XVFB_NUMBER" openbox --config-file /etc/xdg/openbox/rc.xml >/dev/null 2>&1 &
+  PIDS+=($!)
+  # The manager has taken the screen once it announces itself on the root.
+  for _ in $(seq 100); do
+    if DISPLAY=":$XVFB_NUMBER" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      export PEMRIX_WM_DISPLAY=":$XVFB_NUMBER"
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "${PEMRIX_WM_DISPLAY:-}" ] || echo "openbox did not start: the window manager tests are skipped" >&2
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 

@@ -36,8 +36,8 @@ struct Scene {
 
 // Every event carries the modifiers held, as the window system sends them.
 Event at(float x, float y, Modifiers m = {}) { return event::CursorMoved{x, y, m}; }
-Event press(MouseButton b, Modifiers m = {}) { return event::ButtonPressed{b, m, Clock::now()}; }
-Event release(MouseButton b, Modifiers m = {}) { return event::ButtonReleased{b, m}; }
+Event press(MouseButton b, Modifiers m = {}) { return event::ButtonPressed{b, m, Clock::now(), {}}; }
+Event release(MouseButton b, Modifiers m = {}) { return event::ButtonReleased{b, m, {}}; }
 Event key(Key k, bool down) { return event::KeyChanged{k, down, {}}; }
 
 // The extra button's centre, the curve's middle, the mode widget's value.

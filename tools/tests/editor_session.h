@@ -253,9 +253,10 @@ private:
     size_t seen_ = 0;
 };
 
-// The fixture: a parent window at the screen's origin (so window units of the
-// editor are screen positions), one hosted editor, pointer helpers that hold
-// each press for several frames.
+// The fixture: a parent window asked for at the screen's origin, one hosted
+// editor, pointer helpers at window positions of the editor that hold each
+// press for several frames. Under a window manager the parent is framed and
+// may be placed elsewhere: positions go through where it really is.
 class EditorSession : public ::testing::TestWithParam<Standard> {
 protected:
     static constexpr unsigned kParentSide = 1000;
@@ -301,7 +302,8 @@ protected:
     // machine where a software-rendered frame takes tens of milliseconds.
     static void settle() { std::this_thread::sleep_for(200ms); }
     void move(int x, int y) {
-        desk_.move(x, y);
+        const auto [ox, oy] = desk_.origin(parent_).value_or(std::pair{0, 0});
+        desk_.move(ox + x, oy + y);
         desk_.sync();
         settle();
     }
@@ -334,6 +336,14 @@ protected:
         std::this_thread::sleep_for(40ms);
         press();
         release();
+    }
+    // Press and release back to back, as a quick tap does: both may arrive
+    // between two frames.
+    void quick_click(int x, int y) {
+        move(x, y);
+        desk_.button(1, true);
+        desk_.button(1, false);
+        desk_.sync();
     }
     // A left drag from (x0, y0) to (x1, y1) in `steps` moves.
     void drag(int x0, int y0, int x1, int y1, int steps = 4) {
@@ -373,8 +383,9 @@ protected:
             return !img.rgb.empty();
         });
         const std::string std_name = GetParam() == Standard::Clap ? "clap" : "vst3";
+        const std::string screen = desk_.window_manager() ? "wm_" : "";
         std::filesystem::create_directories(EDITOR_SCREENSHOT_DIR);
-        XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/" + name + "_" + std_name + ".png");
+        XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/" + screen + name + "_" + std_name + ".png");
         return img;
     }
 

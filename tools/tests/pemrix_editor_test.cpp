@@ -301,5 +301,118 @@ TEST_P(EditorInput, BeforeAnyAudioNoLimiterWarningShows) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), framework::param_hash("re")), ids.end());
 }
 
+// The drive widget at rest under the pointer: the wheel steps it up, a double
+// click puts the default back, and the wheel still steps it with the pointer
+// unmoved since the clicks (on a desktop each click is wrapped in the crossings
+// of the window manager's grab).
+TEST_P(EditorInput, TheTopRowTakesTheWheelAndADoubleClickAndTheWheelAgain) {
+    const pemrix::PlugParams& p = params_;
+    const uint32_t dr = framework::param_hash("dr");
+    const Expect drive_default{&p.drive, "dr", p.drive.preview_plain(p.drive.default_normalized())};
+    ASSERT_NE(open(settled_on(kDarkBackground)), 0u);
+    const auto wheel_up = [&](const char* what) {
+        const double before = host_->value(dr);
+        press(4);
+        release(4);
+        const std::vector<Gesture> got = host_->gestures();
+        ASSERT_FALSE(got.empty()) << what;
+        EXPECT_EQ(got.back().id, dr) << what;
+        EXPECT_GT(host_->value(dr), before) << what;
+    };
+    move(290, 45);
+    wheel_up("first wheel step");
+    std::this_thread::sleep_for(300ms);
+    double_click(290, 45);
+    const std::vector<Gesture> reset = host_->gestures();
+    EXPECT_FALSE(reset.empty()) << "double click";
+    if (!reset.empty()) {
+        EXPECT_EQ(reset.back().id, dr);
+        ASSERT_FALSE(reset.back().values.empty());
+        EXPECT_NEAR(reset.back().values.back(), as_sent(drive_default), 1e-6);
+    }
+    wheel_up("wheel step after the clicks");
+}
+
+// The host grabs the pointer for a moment while it rests on "mod" (a host
+// may, as a window manager does around every click): the click that follows,
+// with the pointer unmoved, still opens the modulation panel.
+TEST_P(EditorInput, AClickAfterAGrabByTheHostLands) {
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    move(127, 445);
+    ASSERT_TRUE(desk_.grab_pointer(parent_));
+    settle();
+    desk_.ungrab_pointer();
+    settle();
+    press();
+    release();
+    wait_panel();
+    EXPECT_TRUE(row_shown(desk_.grab(child), 1, kDarkBackground)) << "the modulation panel";
+}
+
+// Press and release sent back to back, as a quick tap sends them, often land
+// between two frames: each must act once. The mod button toggles its panel;
+// the limiter row (a switch) steps on a click, one host gesture each.
+TEST_P(EditorInput, QuickClicksActExactlyOnce) {
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    constexpr int kClicks = 20;
+    for (int i = 0; i < kClicks; ++i) {
+        std::this_thread::sleep_for(250ms);  // apart from the last by more than a double click
+        quick_click(127, 445);
+        std::this_thread::sleep_for(500ms);  // the panel settles
+        const XDesk::Image img = desk_.grab(child);
+        ASSERT_EQ(row_shown(img, 1, kDarkBackground), i % 2 == 0) << "mod click " << i + 1 << " of " << kClicks;
+    }
+
+    ASSERT_TRUE(click_until(child, 47, 445, [&](const XDesk::Image& i) { return row_shown(i, 4, kDarkBackground); }));
+    wait_panel();
+    screenshot(child, "quick_clicks_extra_panel");
+    const uint32_t safety = framework::param_hash("safety");
+    const double on = host_->value(safety);  // on by default, in the standard's own form
+    ASSERT_GT(on, 0.5);
+    for (int i = 0; i < kClicks; ++i) {
+        std::this_thread::sleep_for(250ms);
+        quick_click(40, row(1));
+        const std::vector<Gesture> got = host_->gestures();
+        ASSERT_EQ(got.size(), 1u) << "limiter click " << i + 1 << " of " << kClicks;
+        EXPECT_TRUE(got[0].well_formed);
+        EXPECT_EQ(got[0].id, safety);
+        ASSERT_FALSE(got[0].values.empty());
+        EXPECT_EQ(got[0].values.back(), i % 2 == 0 ? 0.0 : on) << "limiter click " << i + 1;
+    }
+}
+
+// Two clicks 100 ms apart on different buttons are two clicks, not a double
+// click: "mod" then "extra" opens the extra panel (four rows), not the ui
+// panel (three). A double click on "extra" itself still opens the ui panel.
+TEST_P(EditorInput, QuickClicksOnTwoButtonsAreNoDoubleClick) {
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    move(127, 445);
+    desk_.button(1, true);
+    desk_.sync();
+    std::this_thread::sleep_for(30ms);
+    desk_.button(1, false);
+    desk_.sync();
+    std::this_thread::sleep_for(40ms);
+    const auto [ox, oy] = desk_.origin(parent_).value_or(std::pair{0, 0});
+    desk_.move(ox + 47, oy + 445);
+    desk_.sync();
+    std::this_thread::sleep_for(30ms);
+    press();
+    release();
+    wait_panel();
+    XDesk::Image img = screenshot(child, "mod_then_extra");
+    EXPECT_TRUE(row_shown(img, 4, kDarkBackground)) << "the extra panel";
+
+    ASSERT_TRUE(click_until(child, 47, 445, [&](const XDesk::Image& i) { return !row_shown(i, 1, kDarkBackground); }));
+    std::this_thread::sleep_for(300ms);
+    double_click(47, 445);
+    wait_panel();
+    img = desk_.grab(child);
+    EXPECT_TRUE(row_shown(img, 3, kDarkBackground) && !row_shown(img, 4, kDarkBackground)) << "the ui panel";
+}
+
 INSTANTIATE_EDITOR_SESSION(Editor);
 INSTANTIATE_EDITOR_SESSION(EditorInput);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <X11/Xlib.h>
@@ -25,6 +26,18 @@ Display* display(void* d) { return static_cast<Display*>(d); }
 // instead. (The plug-in's window layer passes the errors of connections it
 // does not own on to the handler it found, this one.)
 int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// Before main, so the plug-in's window and our connections alike use it.
+[[maybe_unused]] const bool wm_display_taken = [] {
+    if (!std::getenv("PEMRIX_UNDER_WM")) return false;
+    const char* wm = std::getenv("PEMRIX_WM_DISPLAY");
+    if (!wm || !*wm) {
+        std::fputs("no window manager display (PEMRIX_WM_DISPLAY): skipped\n", stderr);
+        std::_Exit(kSkipReturnCode);
+    }
+    setenv("DISPLAY", wm, 1);
+    return true;
+}();
 }  // namespace
 
 XDesk::XDesk() {
@@ -40,14 +53,60 @@ XDesk::~XDesk() {
 
 uint64_t XDesk::make_parent(int x, int y, unsigned width, unsigned height) {
     Display* d = display(dpy_);
+    const bool managed = window_manager();
     XSetWindowAttributes attrs{};
-    attrs.override_redirect = True;
+    attrs.override_redirect = managed ? False : True;
     attrs.background_pixel = kParentColour;
     const ::Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, CopyFromParent, InputOutput,
                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+    if (managed) {
+        // Asked for where the caller wants it, as a host places its window.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = x;
+        hints.y = y;
+        hints.width = int(width);
+        hints.height = int(height);
+        XSetWMNormalHints(d, w, &hints);
+        XStoreName(d, w, "pemrix test host");
+    }
     XMapRaised(d, w);
     XSync(d, False);
+    if (managed) {
+        // The manager frames the window and maps it in its own time.
+        eventually([&] {
+            XWindowAttributes a{};
+            ::Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            const bool framed = XQueryTree(d, w, &root, &parent, &kids, &n) && parent != root;
+            if (kids) XFree(kids);
+            return framed && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+        });
+    }
     return w;
+}
+
+bool XDesk::window_manager() {
+    Display* d = display(dpy_);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+std::optional<std::pair<int, int>> XDesk::origin(uint64_t window) {
+    Display* d = display(dpy_);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(d, ::Window(window), DefaultRootWindow(d), 0, 0, &x, &y, &child)) return std::nullopt;
+    return std::pair{x, y};
 }
 
 void XDesk::destroy(uint64_t window) {
@@ -133,6 +192,18 @@ void XDesk::button(unsigned b, bool down) {
 }
 
 void XDesk::sync() { XSync(display(dpy_), False); }
+
+bool XDesk::grab_pointer(uint64_t window) {
+    const int result = XGrabPointer(display(dpy_), ::Window(window), False, ButtonPressMask | ButtonReleaseMask,
+                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XSync(display(dpy_), False);
+    return result == GrabSuccess;
+}
+
+void XDesk::ungrab_pointer() {
+    XUngrabPointer(display(dpy_), CurrentTime);
+    XSync(display(dpy_), False);
+}
 
 void XDesk::set_resources(const std::string& text) {
     Display* d = display(dpy_);

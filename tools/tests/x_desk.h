@@ -24,8 +24,15 @@ public:
     XDesk& operator=(const XDesk&) = delete;
     bool ok() const { return dpy_ != nullptr; }
 
-    // A mapped top-level window at (x, y) of the screen.
+    // A mapped top-level window at (x, y) of the screen. Under a window
+    // manager it is one the manager takes over (frames, places, focuses on
+    // click) as it does a host's window, and it returns once it is shown;
+    // find where it went with origin().
     uint64_t make_parent(int x, int y, unsigned width, unsigned height);
+    // Whether a window manager runs on the screen (it announces itself on the root).
+    bool window_manager();
+    // Where the window's top-left corner is on the screen.
+    std::optional<std::pair<int, int>> origin(uint64_t window);
     void destroy(uint64_t window);
     // Maps or unmaps a window, as a host hides the window it keeps.
     void set_mapped(uint64_t window, bool mapped);
@@ -50,6 +57,10 @@ public:
     // A key by its keysym name ("Shift_L", "Alt_L", "Control_L").
     void key(const char* keysym, bool down);
     void sync();
+    // Grabs the pointer for the window, as a host or a window manager may,
+    // and lets it go again.
+    bool grab_pointer(uint64_t window);
+    void ungrab_pointer();
 
     // Sets the server's resource database (the root window's RESOURCE_MANAGER
     // text, as xrdb does), which connections opened from now on read; an empty
@@ -62,6 +73,12 @@ public:
 private:
     void* dpy_ = nullptr;
 };
+
+// CTest runs the editor input tests a second time under a window manager: with
+// PEMRIX_UNDER_WM set a test program takes its display from PEMRIX_WM_DISPLAY
+// (set before main, ahead of every connection), and exits with this code,
+// which CTest counts as skipped, when there is none.
+inline constexpr int kSkipReturnCode = 77;
 
 using testsupport::entries;
 using testsupport::threads;

@@ -139,7 +139,7 @@ TEST(Engine, EventsSetAndClearFlags) {
     EXPECT_EQ(w.send(event::CursorMoved{10.0f, 20.0f, ctrl_shift}), EventStatus::Handled);
     EXPECT_EQ(w.engine.input, ctrl_shift | Action::Hover | Action::MouseMove);
     // Modifier bits are replaced wholesale by every event that carries them.
-    EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Middle, Actions(Action::CapsLock), t0}), EventStatus::Handled);
+    EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Middle, Actions(Action::CapsLock), t0, {}}), EventStatus::Handled);
     EXPECT_EQ(w.engine.input, Action::CapsLock | Action::Hover | Action::MouseMove | Action::MouseMiddle);
 
     struct Case {
@@ -149,17 +149,18 @@ TEST(Engine, EventsSetAndClearFlags) {
     for (auto [button, action] : {Case{MouseButton::Left, Action::MouseLeft}, Case{MouseButton::Right, Action::MouseRight},
                                   Case{MouseButton::Back, Action::MouseBack},
                                   Case{MouseButton::Forward, Action::MouseForward}}) {
-        w.send(event::ButtonPressed{button, {}, t0 + 10s});
+        w.send(event::ButtonPressed{button, {}, t0 + 10s, {}});
         EXPECT_TRUE(w.engine.input.any_of(action));
-        EXPECT_EQ(w.send(event::ButtonReleased{button, {}}), EventStatus::Handled);
+        w.engine.end_frame();  // a frame saw the press: its release clears the bit at once
+        EXPECT_EQ(w.send(event::ButtonReleased{button, {}, {}}), EventStatus::Handled);
         EXPECT_FALSE(w.engine.input.any_of(action));
     }
 
     // Another button: only the modifiers change.
     const Actions before = w.engine.input;
-    EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Other, Actions(Action::Alt), t0 + 20s}), EventStatus::Ignored);
+    EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Other, Actions(Action::Alt), t0 + 20s, {}}), EventStatus::Ignored);
     EXPECT_EQ(w.engine.input, Actions(before).remove(modifier_actions).insert(Action::Alt));
-    EXPECT_EQ(w.send(event::ButtonReleased{MouseButton::Other, {}}), EventStatus::Ignored);
+    EXPECT_EQ(w.send(event::ButtonReleased{MouseButton::Other, {}, {}}), EventStatus::Ignored);
 
     EXPECT_EQ(w.send(event::CursorEntered{}), EventStatus::Ignored);
     EXPECT_EQ(w.send(event::CursorLeft{}), EventStatus::Handled);
@@ -181,7 +182,7 @@ TEST(Engine, EventsSetAndClearFlags) {
 
 TEST(Engine, KeyboardOnlyTouchesModifiersAndIsNeverHandled) {
     LiveFrame w;
-    w.send(event::ButtonPressed{MouseButton::Left, {}, t0});
+    w.send(event::ButtonPressed{MouseButton::Left, {}, t0, {}});
     const Actions others = w.engine.input;
     EXPECT_EQ(w.send(event::KeyChanged{Key::Shift, true, Actions(Action::NumLock)}), EventStatus::Ignored);
     EXPECT_EQ(w.engine.input, others | Action::NumLock | Action::Shift);
@@ -207,18 +208,152 @@ TEST(Engine, DoubleClickNeedsTheSameButtonWithin200Ms) {
     };
     LiveFrame w;
     for (const Press& p : script) {
-        w.send(event::ButtonPressed{p.button, {}, t0 + p.at});
+        w.send(event::ButtonPressed{p.button, {}, t0 + p.at, {}});
         EXPECT_EQ(w.engine.input.any_of(Action::DoubleClick), p.double_click) << p.at.count();
-        w.send(event::ButtonReleased{p.button, {}});
+        w.engine.end_frame();  // a frame sees the press, the next the release
+        w.send(event::ButtonReleased{p.button, {}, {}});
         w.engine.end_frame();
+    }
+}
+
+// Two presses 100 ms apart of one button: a double click only when the second
+// lands within 4 window units per axis of the first, times the host scale.
+TEST(Engine, DoubleClickNeedsTheSecondPressNearTheFirst) {
+    struct Case {
+        float dx, dy, host_scale;
+        bool double_click;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, true},  {4.0f, -4.0f, 1.0f, true}, {-4.5f, 0.0f, 1.0f, false},
+        {0.0f, 5.0f, 1.0f, false}, {8.0f, 8.0f, 2.0f, true},  {0.0f, -9.0f, 2.0f, false},
+        {-80.0f, 0.0f, 1.0f, false},  // "mod" then "extra"
+    };
+    for (const Case& c : cases) {
+        LiveFrame w;
+        w.engine.host_scale = c.host_scale;
+        const event::Point first{127.0f, 445.0f}, second{first.x + c.dx, first.y + c.dy};
+        w.send(event::ButtonPressed{MouseButton::Left, {}, t0, first});
+        w.engine.end_frame();
+        w.send(event::ButtonReleased{MouseButton::Left, {}, first});
+        w.engine.end_frame();
+        w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + 100ms, second});
+        w.frame([&] {
+            EXPECT_TRUE(ctx::pressed(Action::MouseLeft));
+            EXPECT_EQ(ctx::pressed(Action::DoubleClick), c.double_click) << c.dx << "," << c.dy << " x" << c.host_scale;
+        });
+    }
+}
+
+// What reaches a window for a click under a window manager, and a host's own
+// grab: crossings of a grab keep the hover; entries, presses, releases and the
+// wheel bring back the pointer's position and whether it is inside (460 x 470).
+TEST(Engine, GrabCrossingsKeepHoverAndEventsCarryThePointerBack) {
+    using event::Crossing;
+    using event::Point;
+    struct Step {
+        Event event;
+        bool hover;
+        Vec2 mouse;
+    };
+    const Step steps[] = {
+        {event::CursorMoved{100.0f, 100.0f, {}}, true, {100.0f, 100.0f}},
+        {event::CursorLeft{Crossing::Grab}, true, {100.0f, 100.0f}},
+        {event::CursorEntered{Crossing::Ungrab, Point{102.0f, 101.0f}}, true, {102.0f, 101.0f}},
+        {event::CursorLeft{Crossing::Normal}, false, {102.0f, 101.0f}},
+        {event::ButtonPressed{MouseButton::Left, {}, t0, Point{50.0f, 60.0f}}, true, {50.0f, 60.0f}},
+        // Dragged out and released there: the pointer is gone.
+        {event::ButtonReleased{MouseButton::Left, {}, Point{-5.0f, 480.0f}}, false, {-5.0f, 480.0f}},
+        {event::CursorLeft{Crossing::Ungrab}, false, {-5.0f, 480.0f}},
+        {event::CursorEntered{Crossing::Normal, Point{459.0f, 0.0f}}, true, {459.0f, 0.0f}},
+        {event::CursorLeft{Crossing::Normal}, false, {459.0f, 0.0f}},
+        {event::Wheel{event::Wheel::Unit::Lines, 0.0f, 1.0f, {}, Point{200.0f, 300.0f}}, true, {200.0f, 300.0f}},
+        // A grab starting elsewhere says nothing of where the pointer is.
+        {event::CursorEntered{Crossing::Grab, Point{1.0f, 1.0f}}, true, {200.0f, 300.0f}},
+    };
+    LiveFrame w;
+    w.engine.window_size = {460.0f, 470.0f};
+    int n = 0;
+    for (const Step& s : steps) {
+        w.send(s.event);
+        EXPECT_EQ(w.engine.input.any_of(Action::Hover), s.hover) << "step " << n;
+        EXPECT_EQ(w.engine.mouse, s.mouse) << "step " << n;
+        w.engine.end_frame();
+        ++n;
+    }
+}
+
+// Input is sampled once per frame: a click between two frames shows as a
+// press in the next frame and a release in the one after, each click once;
+// a release and a new press of a held button are both seen, in order.
+TEST(Engine, ButtonChangesBetweenFramesAreEachSeenOnce) {
+    struct Seen {
+        bool pressed, released, double_click;
+    };
+    const auto run = [](LiveFrame& w, int frames) {
+        std::vector<Seen> out;
+        for (int i = 0; i < frames; ++i) {
+            w.frame([&] {
+                out.push_back({ctx::pressed(Action::MouseLeft), ctx::released(Action::MouseLeft),
+                               ctx::pressed(Action::DoubleClick)});
+            });
+            w.engine.end_frame();
+        }
+        return out;
+    };
+    const auto press = [](LiveFrame& w, std::chrono::milliseconds at) {
+        w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + at, event::Point{10.0f, 10.0f}});
+    };
+    const auto release = [](LiveFrame& w) { w.send(event::ButtonReleased{MouseButton::Left, {}, event::Point{10.0f, 10.0f}}); };
+    const auto expect = [](const std::vector<Seen>& got, const std::vector<Seen>& want, const char* what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].pressed, want[i].pressed) << what << " frame " << i;
+            EXPECT_EQ(got[i].released, want[i].released) << what << " frame " << i;
+            EXPECT_EQ(got[i].double_click, want[i].double_click) << what << " frame " << i;
+        }
+    };
+    {
+        LiveFrame w;
+        press(w, 0ms);
+        release(w);
+        expect(run(w, 3), {{true, false, false}, {false, true, false}, {false, false, false}}, "one quick click");
+    }
+    {
+        LiveFrame w;
+        press(w, 0ms);
+        run(w, 1);
+        release(w);
+        press(w, 500ms);
+        expect(run(w, 3), {{false, true, false}, {true, false, false}, {false, false, false}}, "release and press");
+    }
+    {
+        LiveFrame w;  // a quick double click inside one frame: two clicks, the second a double click
+        press(w, 0ms);
+        release(w);
+        press(w, 30ms);
+        release(w);
+        expect(run(w, 5),
+               {{true, false, false}, {false, true, false}, {true, false, true}, {false, true, false},
+                {false, false, false}},
+               "double click");
+    }
+    {
+        LiveFrame w;  // more changes than are kept: the button still ends up as it is
+        for (int i = 0; i < 20; ++i) {
+            press(w, std::chrono::milliseconds(1000 * i));
+            release(w);
+        }
+        run(w, 2 * int(Engine::deferred_max) + 2);
+        EXPECT_FALSE(w.engine.input.any_of(Action::MouseLeft));
+        EXPECT_EQ(w.engine.deferred_count, 0u);
     }
 }
 
 TEST(Engine, WheelAccumulatesPerFrame) {
     LiveFrame w;
     using Unit = event::Wheel::Unit;
-    w.send(event::Wheel{Unit::Lines, 0.25f, 1.5f, Actions(Action::Control)});
-    w.send(event::Wheel{Unit::Lines, 0.0f, 1.5f, {}});
+    w.send(event::Wheel{Unit::Lines, 0.25f, 1.5f, Actions(Action::Control), {}});
+    w.send(event::Wheel{Unit::Lines, 0.0f, 1.5f, {}, {}});
     EXPECT_EQ(w.engine.scroll, (Vec2{0.25f, 3.0f}));
     EXPECT_FALSE(w.engine.input.any_of(Action::Control));
     w.engine.end_frame();
@@ -231,7 +366,7 @@ TEST(Engine, WheelAccumulatesPerFrame) {
     for (auto [pixels, step] : {Case{0.5f, 0.0f}, Case{-0.5f, 0.0f}, Case{1.0f, 0.0f}, Case{-1.0f, 0.0f},
                                 Case{1.5f, 1.0f}, Case{-1.5f, -1.0f}, Case{120.0f, 1.0f}, Case{-120.0f, -1.0f},
                                 Case{NAN, 0.0f}}) {
-        w.send(event::Wheel{Unit::Pixels, pixels, pixels, {}});
+        w.send(event::Wheel{Unit::Pixels, pixels, pixels, {}, {}});
         w.frame([&] {
             EXPECT_EQ(ctx::scroll_x(), step) << pixels;
             EXPECT_EQ(ctx::scroll_y(), step) << pixels;
@@ -245,9 +380,9 @@ TEST(Engine, FrameEndRollsInputState) {
     w.send(event::CursorMoved{10.0f, 10.0f, {}});
     w.engine.end_frame();
     w.send(event::CursorMoved{16.0f, 4.0f, {}});
-    w.send(event::ButtonPressed{MouseButton::Left, {}, t0});
-    w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + 10ms});
-    w.send(event::Wheel{event::Wheel::Unit::Lines, 0.0f, 1.0f, {}});
+    w.send(event::ButtonPressed{MouseButton::Left, {}, t0, {}});
+    w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + 10ms, {}});
+    w.send(event::Wheel{event::Wheel::Unit::Lines, 0.0f, 1.0f, {}, {}});
     w.engine.user_scale = 2.0f;
     w.frame([] {
         EXPECT_EQ(ctx::mouse_dx(), 3.0f);
@@ -272,7 +407,7 @@ TEST(Engine, FrameEndRollsInputState) {
         EXPECT_TRUE(ctx::active(Action::MouseLeft));
         EXPECT_FALSE(ctx::pressed(Action::MouseLeft));
     });
-    w.send(event::ButtonReleased{MouseButton::Left, {}});
+    w.send(event::ButtonReleased{MouseButton::Left, {}, {}});
     w.frame([] { EXPECT_TRUE(ctx::released(Action::MouseLeft)); });
     w.engine.end_frame();
     w.frame([] { EXPECT_FALSE(ctx::released(Action::MouseLeft)); });

@@ -34,9 +34,9 @@ struct Frames {
     void after(Clock::duration d) { now += d; }
     void move(float x, float y) { engine.do_event(event::CursorMoved{x, y, mods}); }
     void leave() { engine.do_event(event::CursorLeft{}); }
-    void press(MouseButton b = MouseButton::Left) { engine.do_event(event::ButtonPressed{b, mods, now}); }
-    void release(MouseButton b = MouseButton::Left) { engine.do_event(event::ButtonReleased{b, mods}); }
-    void wheel(float lines) { engine.do_event(event::Wheel{event::Wheel::Unit::Lines, 0.0f, lines, mods}); }
+    void press(MouseButton b = MouseButton::Left) { engine.do_event(event::ButtonPressed{b, mods, now, {}}); }
+    void release(MouseButton b = MouseButton::Left) { engine.do_event(event::ButtonReleased{b, mods, {}}); }
+    void wheel(float lines) { engine.do_event(event::Wheel{event::Wheel::Unit::Lines, 0.0f, lines, mods, {}}); }
     void key(Key k, Action a, bool down) {
         mods.set(a, down);
         engine.do_event(event::KeyChanged{k, down, mods});

@@ -482,16 +482,17 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
             auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
             const bool press = (event->response_type & 0x7f) == XCB_BUTTON_PRESS;
             const Modifiers mods = modifiers_of(e->state);
+            const double x = e->event_x / unit_, y = e->event_y / unit_;
             // Buttons 4 to 7 are the wheel: one line per press, none on release.
             if (e->detail >= 4 && e->detail <= 7) {
                 if (!press) break;
                 static constexpr double kDx[] = {0.0, 0.0, -1.0, 1.0};
                 static constexpr double kDy[] = {1.0, -1.0, 0.0, 0.0};
-                deliver(WheelScrolled{kDx[e->detail - 4], kDy[e->detail - 4], WheelUnit::Lines, mods});
+                deliver(WheelScrolled{kDx[e->detail - 4], kDy[e->detail - 4], WheelUnit::Lines, mods, x, y});
             } else if (press) {
-                deliver(ButtonPressed{button_of(e->detail), e->detail, mods, e->time});
+                deliver(ButtonPressed{button_of(e->detail), e->detail, mods, e->time, x, y});
             } else {
-                deliver(ButtonReleased{button_of(e->detail), e->detail, mods, e->time});
+                deliver(ButtonReleased{button_of(e->detail), e->detail, mods, e->time, x, y});
             }
             break;
         }
@@ -503,8 +504,20 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
             deliver(KeyChanged{key_of(sym), (event->response_type & 0x7f) == XCB_KEY_PRESS, modifiers_of(e->state)});
             break;
         }
-        case XCB_ENTER_NOTIFY: deliver(CursorEntered{}); break;
-        case XCB_LEAVE_NOTIFY: deliver(CursorLeft{}); break;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY: {
+            auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+            // While-grabbed crossings are real pointer movements under someone's grab.
+            const Crossing mode = e->mode == XCB_NOTIFY_MODE_GRAB     ? Crossing::Grab
+                                  : e->mode == XCB_NOTIFY_MODE_UNGRAB ? Crossing::Ungrab
+                                                                      : Crossing::Normal;
+            const double x = e->event_x / unit_, y = e->event_y / unit_;
+            if ((event->response_type & 0x7f) == XCB_ENTER_NOTIFY)
+                deliver(CursorEntered{mode, x, y});
+            else
+                deliver(CursorLeft{mode, x, y});
+            break;
+        }
         case XCB_FOCUS_IN: deliver(Focused{}); break;
         case XCB_FOCUS_OUT: deliver(Unfocused{}); break;
         case XCB_CONFIGURE_NOTIFY: {

@@ -329,6 +329,7 @@ struct Sent {
     int x, y;
     unsigned state;
     Time time;
+    int mode = NotifyNormal;  // crossing events
 };
 
 TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
@@ -345,8 +346,8 @@ TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
     const Case cases[] = {
         {{MotionNotify, 0, 100, 50, ShiftMask, 0}, zw::MouseMoved{100 / s, 50 / s, zw::kShift}},
         {{MotionNotify, 0, 7, 9, all_mods, 0}, zw::MouseMoved{7 / s, 9 / s, all}},
-        {{ButtonPress, 1, 0, 0, ControlMask, 1000}, zw::ButtonPressed{B::Left, 1, zw::kControl, 1000}},
-        {{ButtonRelease, 1, 0, 0, Button1Mask, 1150}, zw::ButtonReleased{B::Left, 1, 0, 1150}},
+        {{ButtonPress, 1, 12, 34, ControlMask, 1000}, zw::ButtonPressed{B::Left, 1, zw::kControl, 1000, 12 / s, 34 / s}},
+        {{ButtonRelease, 1, 13, 35, Button1Mask, 1150}, zw::ButtonReleased{B::Left, 1, 0, 1150, 13 / s, 35 / s}},
         {{ButtonPress, 2, 0, 0, 0, 1200}, zw::ButtonPressed{B::Middle, 2, 0, 1200}},
         {{ButtonPress, 3, 0, 0, Mod1Mask, 1300}, zw::ButtonPressed{B::Right, 3, zw::kAlt, 1300}},
         {{ButtonRelease, 3, 0, 0, 0, 1310}, zw::ButtonReleased{B::Right, 3, 0, 1310}},
@@ -354,7 +355,7 @@ TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
         {{ButtonPress, 9, 0, 0, 0, 1500}, zw::ButtonPressed{B::Forward, 9, 0, 1500}},
         {{ButtonPress, 10, 0, 0, 0, 1600}, zw::ButtonPressed{B::Other, 10, 0, 1600}},
         // The wheel: one line per press; releases carry nothing.
-        {{ButtonPress, 4, 0, 0, 0, 0}, zw::WheelScrolled{0.0, 1.0, zw::WheelUnit::Lines, 0}},
+        {{ButtonPress, 4, 20, 22, 0, 0}, zw::WheelScrolled{0.0, 1.0, zw::WheelUnit::Lines, 0, 20 / s, 22 / s}},
         {{ButtonRelease, 4, 0, 0, 0, 0}, std::nullopt},
         {{ButtonPress, 5, 0, 0, ShiftMask, 0}, zw::WheelScrolled{0.0, -1.0, zw::WheelUnit::Lines, zw::kShift}},
         {{ButtonPress, 6, 0, 0, 0, 0}, zw::WheelScrolled{-1.0, 0.0, zw::WheelUnit::Lines, 0}},
@@ -366,6 +367,11 @@ TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
         {{KeyPress, XK_a, 0, 0, Mod4Mask, 0}, zw::KeyChanged{zw::Key::Other, true, zw::kMeta}},
         {{EnterNotify, 0, 0, 0, 0, 0}, zw::CursorEntered{}},
         {{LeaveNotify, 0, 0, 0, 0, 0}, zw::CursorLeft{}},
+        // A window manager's click-to-focus grab around a press: the crossings
+        // say so, and the entry says where the pointer is.
+        {{LeaveNotify, 0, 40, 41, 0, 0, NotifyGrab}, zw::CursorLeft{zw::Crossing::Grab, 40 / s, 41 / s}},
+        {{EnterNotify, 0, 40, 41, 0, 0, NotifyUngrab}, zw::CursorEntered{zw::Crossing::Ungrab, 40 / s, 41 / s}},
+        {{EnterNotify, 0, 5, 6, 0, 0, NotifyWhileGrabbed}, zw::CursorEntered{zw::Crossing::Normal, 5 / s, 6 / s}},
         {{FocusIn, 0, 0, 0, 0, 0}, zw::Focused{}},
         {{FocusOut, 0, 0, 0, 0, 0}, zw::Unfocused{}},
     };
@@ -383,7 +389,7 @@ TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
             case ButtonPress:
             case ButtonRelease:
                 e.xbutton = {c.sent.type, 0, True, host_, child, DefaultRootWindow(host_), None, c.sent.time,
-                             0, 0, 0, 0, c.sent.state, c.sent.detail, True};
+                             c.sent.x, c.sent.y, c.sent.x, c.sent.y, c.sent.state, c.sent.detail, True};
                 mask = c.sent.type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
                 break;
             case KeyPress:
@@ -395,7 +401,7 @@ TEST_F(WindowTest, MapsPointerKeyboardAndFocusEvents) {
             case EnterNotify:
             case LeaveNotify:
                 e.xcrossing = {c.sent.type, 0, True, host_, child, DefaultRootWindow(host_), None, 0,
-                               0, 0, 0, 0, NotifyNormal, NotifyAncestor, True, False, 0};
+                               c.sent.x, c.sent.y, c.sent.x, c.sent.y, c.sent.mode, NotifyAncestor, True, False, 0};
                 mask = c.sent.type == EnterNotify ? EnterWindowMask : LeaveWindowMask;
                 break;
             default:
@@ -447,6 +453,40 @@ TEST_F(WindowTest, RealPointerInputArrivesInWindowUnits) {
             if (auto* w = std::get_if<zw::WheelScrolled>(&e)) wheel |= released && w->dy == 1.0;
         }
         return wheel;
+    }));
+    window->close();
+    XDestroyWindow(host_, parent);
+}
+
+// A pointer grab by the host (or a window manager) while the pointer rests
+// in the window: the window hears a leave of mode Grab, then an entry of mode
+// Ungrab with the pointer's position, as a real server sends them.
+TEST_F(WindowTest, AGrabAroundThePointerArrivesAsGrabCrossingsWithThePosition) {
+    const ::Window parent = make_parent(900, 700, 200, 200);
+    auto record = std::make_shared<Record>();
+    auto window = zw::open_child(parent, sized(150.0, 150.0), recording(record));
+    ASSERT_TRUE(window.has_value()) << window.error();
+    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
+    XTestFakeMotionEvent(host_, -1, 900 + 30, 700 + 40, 0);
+    XSync(host_, False);
+    ASSERT_TRUE(record->wait([](Record& r) { return r.all_count_unlocked<zw::MouseMoved>() > 0; }));
+
+    ASSERT_EQ(XGrabPointer(host_, parent, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime),
+              GrabSuccess);
+    XSync(host_, False);
+    XUngrabPointer(host_, CurrentTime);
+    XSync(host_, False);
+    const double s = scale_;
+    const zw::Event left = zw::CursorLeft{zw::Crossing::Grab, 30 / s, 40 / s};
+    const zw::Event entered = zw::CursorEntered{zw::Crossing::Ungrab, 30 / s, 40 / s};
+    EXPECT_TRUE(record->wait([&](Record& r) {
+        bool seen_left = false;
+        for (const zw::Event& e : r.events) {
+            if (e == left) seen_left = true;
+            if (seen_left && e == entered) return true;
+        }
+        return false;
     }));
     window->close();
     XDestroyWindow(host_, parent);

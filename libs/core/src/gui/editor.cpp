@@ -44,6 +44,17 @@ Key to_gui(zw::Key k) {
     return Key::Other;
 }
 
+event::Crossing to_gui(zw::Crossing c) {
+    switch (c) {
+        case zw::Crossing::Grab: return event::Crossing::Grab;
+        case zw::Crossing::Ungrab: return event::Crossing::Ungrab;
+        case zw::Crossing::Normal: break;
+    }
+    return event::Crossing::Normal;
+}
+
+std::optional<event::Point> at(double x, double y) { return event::Point{float(x), float(y)}; }
+
 // The window layer keeps its modifier bits in the order of the input flags.
 static_assert(zw::kAlt == Actions(Action::Alt).bits() && zw::kControl == Actions(Action::Control).bits() &&
               zw::kMeta == Actions(Action::Meta).bits() && zw::kShift == Actions(Action::Shift).bits() &&
@@ -72,18 +83,18 @@ Event to_gui_event(const window::Event& event, Clock::time_point now) {
             if constexpr (std::is_same_v<E, zw::MouseMoved>) {
                 return event::CursorMoved{float(e.x), float(e.y), to_gui_modifiers(e.modifiers)};
             } else if constexpr (std::is_same_v<E, zw::ButtonPressed>) {
-                return event::ButtonPressed{to_gui(e.button), to_gui_modifiers(e.modifiers), now};
+                return event::ButtonPressed{to_gui(e.button), to_gui_modifiers(e.modifiers), now, at(e.x, e.y)};
             } else if constexpr (std::is_same_v<E, zw::ButtonReleased>) {
-                return event::ButtonReleased{to_gui(e.button), to_gui_modifiers(e.modifiers)};
+                return event::ButtonReleased{to_gui(e.button), to_gui_modifiers(e.modifiers), at(e.x, e.y)};
             } else if constexpr (std::is_same_v<E, zw::WheelScrolled>) {
                 const auto unit = e.unit == zw::WheelUnit::Lines ? event::Wheel::Unit::Lines : event::Wheel::Unit::Pixels;
-                return event::Wheel{unit, float(e.dx), float(e.dy), to_gui_modifiers(e.modifiers)};
+                return event::Wheel{unit, float(e.dx), float(e.dy), to_gui_modifiers(e.modifiers), at(e.x, e.y)};
             } else if constexpr (std::is_same_v<E, zw::KeyChanged>) {
                 return event::KeyChanged{to_gui(e.key), e.down, to_gui_modifiers(e.modifiers)};
             } else if constexpr (std::is_same_v<E, zw::CursorEntered>) {
-                return event::CursorEntered{};
+                return event::CursorEntered{to_gui(e.mode), at(e.x, e.y)};
             } else if constexpr (std::is_same_v<E, zw::CursorLeft>) {
-                return event::CursorLeft{};
+                return event::CursorLeft{to_gui(e.mode)};
             } else if constexpr (std::is_same_v<E, zw::Focused>) {
                 return event::FocusChanged{true};
             } else if constexpr (std::is_same_v<E, zw::Unfocused>) {

@@ -81,25 +81,31 @@ EventStatus Engine::do_event(const Event& event) {
                 take_modifiers(e.modifiers);
                 const auto action = button_action(e.button);
                 if (!action) return EventStatus::Ignored;
-                input.insert(*action);
-                // Only a second press of the same button completes a double click.
+                take_position(e.position);
+                // Only a second press of the same button, near the first, completes a double click.
+                const float reach = double_click_distance * host_scale;
+                const bool near = !e.position || !last_press || !last_press->position ||
+                                  (std::fabs(e.position->x - last_press->position->x) <= reach &&
+                                   std::fabs(e.position->y - last_press->position->y) <= reach);
                 const bool completes = last_press && last_press->button == e.button && e.time >= last_press->time &&
-                                       e.time - last_press->time < double_click_time;
+                                       e.time - last_press->time < double_click_time && near;
                 if (completes) {
-                    input.insert(Action::DoubleClick);
                     last_press.reset();
                 } else {
-                    last_press = Press{e.button, e.time};
+                    last_press = Press{e.button, e.time, e.position};
                 }
+                button_change(*action, true, completes);
                 return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::ButtonReleased>) {
                 take_modifiers(e.modifiers);
                 const auto action = button_action(e.button);
                 if (!action) return EventStatus::Ignored;
-                input.remove(*action);
+                take_position(e.position);
+                button_change(*action, false, false);
                 return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::Wheel>) {
                 take_modifiers(e.modifiers);
+                take_position(e.position);
                 if (e.unit == event::Wheel::Unit::Lines) {
                     scroll.x += e.x;
                     scroll.y += e.y;
@@ -109,8 +115,15 @@ EventStatus Engine::do_event(const Event& event) {
                 }
                 return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::CursorEntered>) {
-                return EventStatus::Ignored;
+                // The end of a grab brings the pointer back where it was; an
+                // entry under a grab starting is no news of the pointer.
+                if (e.mode == event::Crossing::Grab || !e.position) return EventStatus::Ignored;
+                take_position(e.position);
+                return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::CursorLeft>) {
+                // A grab (a window manager's click-to-focus, a host's own) leaves
+                // the pointer where it is; the press that follows must still land.
+                if (e.mode != event::Crossing::Normal) return EventStatus::Handled;
                 input.remove(Action::Hover);
                 return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::FilesHovered>) {
@@ -150,6 +163,45 @@ EventStatus Engine::do_event(const Event& event) {
         event);
 }
 
+void Engine::take_position(const std::optional<event::Point>& at) {
+    if (!at) return;
+    mouse = {at->x, at->y};
+    const bool inside = at->x >= 0.0f && at->y >= 0.0f && at->x < window_size.x && at->y < window_size.y;
+    input.set(Action::Hover, inside);
+}
+
+void Engine::apply_button(Action button, bool down, bool double_click) {
+    input.set(button, down);
+    if (double_click) input.insert(Action::DoubleClick);
+    changed_buttons.insert(button);
+}
+
+// Input is sampled once per frame: a second change of a button before a frame
+// has seen the first waits for the following frame, so a press and its
+// release between two frames make one click, and a release and a new press
+// of a held button are both seen.
+void Engine::button_change(Action button, bool down, bool double_click) {
+    // A press of a button already down (or a release of one up) changes
+    // nothing a frame could miss; only its double click counts.
+    bool waiting = changed_buttons.any_of(button) && input.any_of(button) != down;
+    for (size_t i = 0; i < deferred_count && !waiting; ++i) waiting = deferred[i].button == button;
+    if (!waiting) {
+        apply_button(button, down, double_click);
+        return;
+    }
+    if (deferred_count < deferred_max) {
+        deferred[deferred_count++] = {button, down, double_click};
+        return;
+    }
+    // Too many to replay: this button's waiting changes are dropped and its
+    // state taken at once, so it never ends up other than it is.
+    size_t kept = 0;
+    for (size_t i = 0; i < deferred_count; ++i)
+        if (deferred[i].button != button) deferred[kept++] = deferred[i];
+    deferred_count = kept;
+    apply_button(button, down, double_click);
+}
+
 void Engine::end_frame() {
     user_scale = user_scale_pending;
     mouse_prev = mouse;
@@ -158,6 +210,18 @@ void Engine::end_frame() {
     scroll = {};
     cursor_requested = cursor::arrow;
     ++frames_ended;
+
+    // The next frame sees the first waiting change of each button.
+    changed_buttons = {};
+    size_t waiting = 0;
+    for (size_t i = 0; i < deferred_count; ++i) {
+        const Deferred d = deferred[i];
+        if (changed_buttons.any_of(d.button))
+            deferred[waiting++] = d;
+        else
+            apply_button(d.button, d.down, d.double_click);
+    }
+    deferred_count = waiting;
 
     size_t kept = 0;
     for (size_t i = 0; i < edits.size(); ++i) {

@@ -2,6 +2,7 @@
 // The per-window record behind the immediate-mode context: window and mouse
 // state, input flags, the requests the UI makes during a frame, and the open
 // parameter gestures. Owned by the window's handler; window thread only.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -60,10 +61,24 @@ public:
     static constexpr float gesture_epsilon = 1e-8f;
     // Longest time from one press to the next press of the same button that makes a double click.
     static constexpr auto double_click_time = std::chrono::milliseconds(200);
+    // Farthest the second press of a double click may land from the first, per
+    // axis, in window units at host scale 1 (desktops use about 4 pixels):
+    // two quick clicks on neighbouring widgets are two clicks.
+    static constexpr float double_click_distance = 4.0f;
+    // Button changes a frame has yet to see, beyond the one per button it sees.
+    static constexpr size_t deferred_max = 8;
 
     struct Press {
         MouseButton button;
         Clock::time_point time;
+        std::optional<event::Point> position;
+    };
+    // A button change held back for a later frame, so each frame sees at most
+    // one change per button and a click shorter than a frame still counts.
+    struct Deferred {
+        Action button;
+        bool down;
+        bool double_click;
     };
     // One open gesture: frames left before it ends, and the normalised value last sent.
     struct Edit {
@@ -84,7 +99,8 @@ public:
 
     // The end of a frame: applies the requested zoom, rolls mouse and input
     // flags into their previous-frame copies, clears the per-frame flags, the
-    // scroll and the cursor request, then ages the gestures.
+    // scroll and the cursor request, hands the next frame the button changes
+    // held back for it, then ages the gestures.
     void end_frame();
 
     // Gesture of one parameter: begins on the first edit, sends the value when
@@ -116,6 +132,9 @@ public:
     float user_scale = 1.0f;
     Actions input;
     Actions input_prev;
+    Actions changed_buttons;  // buttons whose state changed since the last frame ended
+    std::array<Deferred, deferred_max> deferred{};
+    size_t deferred_count = 0;
     float user_scale_pending = 1.0f;
     uint8_t cursor_shown = cursor::arrow;
     uint8_t cursor_requested = cursor::arrow;
@@ -125,6 +144,11 @@ public:
     // The widgets' timers (click-to-step, wheel bursts) read the time here.
     ClockFn clock = &Clock::now;
     uint64_t frames_ended = 0;  // counts end_frame calls: tells widgets whether they missed a frame
+
+private:
+    void button_change(Action button, bool down, bool double_click);
+    void apply_button(Action button, bool down, bool double_click);
+    void take_position(const std::optional<event::Point>& at);
 };
 
 }  // namespace zorvik::gui

@@ -4,6 +4,7 @@
 // units); the window layer translates its own events into these.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "zorvik/gui/action.h"
@@ -24,18 +25,33 @@ enum class Key : uint8_t { Alt, Control, Meta, Shift, Other };
 
 namespace event {
 
+// Where the pointer was at an event, in window units.
+struct Point {
+    float x = 0.0f, y = 0.0f;
+};
+
+// Why the pointer crossed the window's edge: Grab and Ungrab come from a
+// pointer grab starting or ending (a window manager's click-to-focus wraps
+// every click in them), not from the pointer moving.
+enum class Crossing : uint8_t { Normal, Grab, Ungrab };
+
 struct CursorMoved {
     float x = 0.0f, y = 0.0f;
     Modifiers modifiers;
 };
+// Button, wheel and entry events bring the pointer's position when the window
+// system gives it: after a crossing of a grab it is the only news of where
+// the pointer is.
 struct ButtonPressed {
     MouseButton button = MouseButton::Left;
     Modifiers modifiers;
     Clock::time_point time;  // when the press happened
+    std::optional<Point> position;
 };
 struct ButtonReleased {
     MouseButton button = MouseButton::Left;
     Modifiers modifiers;
+    std::optional<Point> position;
 };
 // Positive y is the wheel turned away from the user (up), positive x to the right.
 struct Wheel {
@@ -43,9 +59,15 @@ struct Wheel {
     Unit unit = Unit::Lines;
     float x = 0.0f, y = 0.0f;
     Modifiers modifiers;
+    std::optional<Point> position;
 };
-struct CursorEntered {};
-struct CursorLeft {};
+struct CursorEntered {
+    Crossing mode = Crossing::Normal;
+    std::optional<Point> position;
+};
+struct CursorLeft {
+    Crossing mode = Crossing::Normal;
+};
 struct FilesHovered {
     Modifiers modifiers;
 };

@@ -78,11 +78,15 @@ struct MouseMoved {
     Modifiers modifiers;
     bool operator==(const MouseMoved&) const = default;
 };
+// Button and wheel events carry the pointer's position, as motion does: a
+// crossing before them (a window manager's grab around a click) may have been
+// the last word on where the pointer is.
 struct ButtonPressed {
     MouseButton button;
     uint8_t x_button;
     Modifiers modifiers;
     uint32_t time_ms;
+    double x = 0.0, y = 0.0;
     bool operator==(const ButtonPressed&) const = default;
 };
 struct ButtonReleased {
@@ -90,6 +94,7 @@ struct ButtonReleased {
     uint8_t x_button;
     Modifiers modifiers;
     uint32_t time_ms;
+    double x = 0.0, y = 0.0;
     bool operator==(const ButtonReleased&) const = default;
 };
 // Positive y scrolls up (away from the user), positive x to the right.
@@ -97,6 +102,7 @@ struct WheelScrolled {
     double dx, dy;
     WheelUnit unit;
     Modifiers modifiers;
+    double x = 0.0, y = 0.0;
     bool operator==(const WheelScrolled&) const = default;
 };
 struct KeyChanged {
@@ -105,8 +111,21 @@ struct KeyChanged {
     Modifiers modifiers;
     bool operator==(const KeyChanged&) const = default;
 };
-struct CursorEntered { bool operator==(const CursorEntered&) const = default; };
-struct CursorLeft { bool operator==(const CursorLeft&) const = default; };
+// Why the pointer crossed the window's edge. Grab and Ungrab come from a
+// pointer grab starting or ending (a window manager's click-to-focus wraps
+// every click in them, a host may grab too), not from the pointer moving: a
+// Grab leave does not mean the pointer is elsewhere.
+enum class Crossing : uint8_t { Normal, Grab, Ungrab };
+struct CursorEntered {
+    Crossing mode = Crossing::Normal;
+    double x = 0.0, y = 0.0;
+    bool operator==(const CursorEntered&) const = default;
+};
+struct CursorLeft {
+    Crossing mode = Crossing::Normal;
+    double x = 0.0, y = 0.0;
+    bool operator==(const CursorLeft&) const = default;
+};
 struct Focused { bool operator==(const Focused&) const = default; };
 struct Unfocused { bool operator==(const Unfocused&) const = default; };
 struct Resized {
