@@ -231,6 +231,9 @@ private:
 };
 
 std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
+    // A server that dies within XOpenDisplay's own round trips still ends the
+    // process: libX11 takes the display's exit handler, Xlib's exit(1), before
+    // any handler of ours can be set on a display it has not returned yet.
     dpy_ = XOpenDisplay(options_.display.empty() ? nullptr : options_.display.c_str());
     if (!dpy_) {
         const char* name = options_.display.empty() ? std::getenv("DISPLAY") : options_.display.c_str();
@@ -284,8 +287,10 @@ std::expected<void, std::string> WindowThread::create_context() {
     if (!versioned || !connection_ok() || glx_major < 1 || (glx_major == 1 && glx_minor < 3))
         return lost_or("cannot create " + wanted + ": GLX 1.3 is not available");
     if (!connection_ok()) return lost_or("");
-    // Mesa's first call on a new connection loads its driver and asks the
-    // server much; a server that dies within it crashes Mesa 22 itself.
+    // Mesa creates its screens in the first call that needs them (this one;
+    // glXQueryVersion does not): it loads the driver, asks the server much,
+    // and ends with an MIT-SHM query whose missing reply Mesa 22 dereferences.
+    // A server that dies within those ~40 ms crashes Mesa itself.
     const char* extensions = glXQueryExtensionsString(dpy_, screen_);
     reached(setup_faults::Step::GlxExtensions);
     if (!connection_ok()) return lost_or("");
