@@ -52,7 +52,7 @@ case "$SANITIZE" in
     export TSAN_OPTIONS="suppressions=$SUPP/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
     # Only the tests that cross threads (label "threads"), and only what they
     # need is built: the whole suite twice more would not fit CI's time.
-    export PEMRIX_TARGETS="core_tests crash_tests triple_tsan_test simd_tests window_test wrapper_tests host_tests
+    export PEMRIX_TARGETS="core_tests crash_tests triple_tsan_test simd_tests window_test window_lost_setup_test wrapper_tests host_tests
       editor_host_tests widget_host_tests pemrix_editor_tests pemrix_menu_tests curve_host_tests editor_unseen_tests
       clap_host vst3_host pemrix"
     SELECT=(-L threads -LE real_host)

@@ -253,9 +253,13 @@ protected:
     }
 };
 
-// Disabled: Mesa 22's first GLX call on a new connection (where it loads its
-// driver) crashes by itself when the server dies within it, which no caller
-// can guard; about one kill in eight lands there. Run by hand with
+// Disabled: Mesa 22.3 creates its screens in the first GLX call that needs
+// them (glXQueryExtensionsString here): about 40 ms of driver load and
+// requests that end in an MIT-SHM QueryExtension whose missing reply it
+// dereferences. A server that dies within that call crashes Mesa itself,
+// which no caller can guard; with kills spread over the open, 20 of 40 and
+// 23 of 60 rounds landed there, and every crash was there. Each step of our
+// own set-up is covered by window_lost_setup_test instead. Run by hand with
 // --gtest_also_run_disabled_tests.
 TEST_F(LostServer, DISABLED_WindowOpensSurviveTheServerDying) { kill_during_opens({LOST_SERVER_PROBE, "window"}); }
 

@@ -6,22 +6,26 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "framework/log.h"
+#include "setup_faults.h"
 #include "x_errors.h"
 
 namespace zorvik::window {
@@ -115,6 +119,15 @@ uint16_t cursor_glyph(uint8_t cursor) {
 
 }  // namespace
 
+namespace setup_faults {
+namespace {
+std::atomic<int> cut_step{-1};
+}  // namespace
+
+void cut_after(std::optional<Step> step) { cut_step.store(step ? int(*step) : -1); }
+
+}  // namespace setup_faults
+
 // State shared by the owner's handle and the window thread.
 struct Shared {
     enum class Phase { Starting, Running, Failed, Stopped };
@@ -174,6 +187,7 @@ private:
     void track_visibility(const xcb_generic_event_t* event);
     bool connection_ok();
     std::unexpected<std::string> lost_or(std::string message);
+    void reached(setup_faults::Step step);
     bool drain_events();
     void handle(const xcb_generic_event_t* event);
     void deliver(const Event& event);
@@ -217,6 +231,9 @@ private:
 };
 
 std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
+    // A server that dies within XOpenDisplay's own round trips still ends the
+    // process: libX11 takes the display's exit handler, Xlib's exit(1), before
+    // any handler of ours can be set on a display it has not returned yet.
     dpy_ = XOpenDisplay(options_.display.empty() ? nullptr : options_.display.c_str());
     if (!dpy_) {
         const char* name = options_.display.empty() ? std::getenv("DISPLAY") : options_.display.c_str();
@@ -226,8 +243,10 @@ std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
     watched_ = true;
     XSetEventQueueOwner(dpy_, XCBOwnsEventQueue);
     conn_ = XGetXCBConnection(dpy_);
+    reached(setup_faults::Step::OpenDisplay);
 
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, parent_), nullptr);
+    reached(setup_faults::Step::ParentGeometry);
     if (!geometry || !connection_ok()) {
         free(geometry);
         return lost_or("the parent window " + hex(parent_) + " does not exist");
@@ -243,6 +262,7 @@ std::expected<void, std::string> WindowThread::setup(BuildHandler& build) {
     if (auto made = create_context(); !made) return made;
     if (auto made = create_window(); !made) return made;
     load_keymap();
+    reached(setup_faults::Step::Keymap);
     if (!connection_ok()) return lost_or("");
 
     // An opener that gave up waiting has already reported failure; its
@@ -261,13 +281,18 @@ std::expected<void, std::string> WindowThread::create_context() {
     // crashes on it, so no GLX call that talks to the server goes out on a
     // connection known to be broken.
     int glx_major = 0, glx_minor = 0;
-    if (!connection_ok() || !glXQueryVersion(dpy_, &glx_major, &glx_minor) || !connection_ok() || glx_major < 1 ||
-        (glx_major == 1 && glx_minor < 3))
+    if (!connection_ok()) return lost_or("");
+    const bool versioned = glXQueryVersion(dpy_, &glx_major, &glx_minor);
+    reached(setup_faults::Step::GlxVersion);
+    if (!versioned || !connection_ok() || glx_major < 1 || (glx_major == 1 && glx_minor < 3))
         return lost_or("cannot create " + wanted + ": GLX 1.3 is not available");
     if (!connection_ok()) return lost_or("");
-    // Mesa's first call on a new connection loads its driver and asks the
-    // server much; a server that dies within it crashes Mesa 22 itself.
+    // Mesa creates its screens in the first call that needs them (this one;
+    // glXQueryVersion does not): it loads the driver, asks the server much,
+    // and ends with an MIT-SHM query whose missing reply Mesa 22 dereferences.
+    // A server that dies within those ~40 ms crashes Mesa itself.
     const char* extensions = glXQueryExtensionsString(dpy_, screen_);
+    reached(setup_faults::Step::GlxExtensions);
     if (!connection_ok()) return lost_or("");
     auto create = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
@@ -311,6 +336,7 @@ std::expected<void, std::string> WindowThread::create_context() {
     if (!config_ || !connection_ok())
         return lost_or("cannot create " + wanted + ": no framebuffer configuration matches");
     XVisualInfo* visual = glXGetVisualFromFBConfig(dpy_, config_);
+    reached(setup_faults::Step::FramebufferConfig);
     if (!visual) return lost_or("cannot create " + wanted + ": its framebuffer configuration has no visual");
     visual_ = uint32_t(visual->visualid);
     depth_ = uint8_t(visual->depth);
@@ -324,6 +350,7 @@ std::expected<void, std::string> WindowThread::create_context() {
     if (!connection_ok()) return lost_or("");
     context_ = create(dpy_, config_, nullptr, True, context_attrs);
     XSync(dpy_, False);
+    reached(setup_faults::Step::Context);
     // A dead connection answers a request check with no error, as if the context were made.
     if (x_errors::take_error(dpy_) != 0 || !context_ || !connection_ok())
         return lost_or("cannot create " + wanted + ": the display offers no such context");
@@ -350,6 +377,7 @@ std::expected<void, std::string> WindowThread::create_window() {
                                          XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK |
                                              XCB_CW_COLORMAP,
                                          values));
+    reached(setup_faults::Step::ChildWindow);
     if (error || !connection_ok()) {
         free(error);
         window_id_ = 0;
@@ -363,8 +391,12 @@ std::expected<void, std::string> WindowThread::create_window() {
     if (!connection_ok()) return lost_or("");
     glx_window_ = glXCreateWindow(dpy_, config_, window_id_, nullptr);
     XSync(dpy_, False);
-    if (x_errors::take_error(dpy_) != 0 || !glx_window_ || !connection_ok() || !make_current())
+    reached(setup_faults::Step::GlxWindow);
+    if (x_errors::take_error(dpy_) != 0 || !glx_window_ || !connection_ok())
         return lost_or("cannot use the OpenGL context with the window");
+    const bool current = make_current();
+    reached(setup_faults::Step::MakeCurrent);
+    if (!current || !connection_ok()) return lost_or("cannot use the OpenGL context with the window");
     const char* extensions = glXQueryExtensionsString(dpy_, screen_);
     const int interval = options_.gl.vsync ? 1 : 0;
     if (has_extension(extensions, "GLX_EXT_swap_control")) {
@@ -379,6 +411,7 @@ std::expected<void, std::string> WindowThread::create_window() {
     make_not_current();
     XSync(dpy_, False);
     x_errors::take_error(dpy_);
+    reached(setup_faults::Step::SwapInterval);
     if (!connection_ok()) return lost_or("");
     return {};
 }
@@ -406,6 +439,12 @@ bool WindowThread::connection_ok() {
     const bool hung_up = poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
     if (hung_up || xcb_connection_has_error(conn_) != 0 || x_errors::connection_lost(dpy_)) lost_ = true;
     return !lost_;
+}
+
+void WindowThread::reached(setup_faults::Step step) {
+    int armed = int(step);
+    if (setup_faults::cut_step.compare_exchange_strong(armed, -1))
+        ::shutdown(xcb_get_file_descriptor(conn_), SHUT_RDWR);
 }
 
 // A failed step's own message, unless the failure came from a lost connection.
