@@ -109,7 +109,14 @@ if [ -z "${PEMRIX_WM_DISPLAY:-}" ] && command -v Xvfb >/dev/null && command -v o
     fi
     sleep 0.1
   done
-  [ -n "${PEMRIX_WM_DISPLAY:-}" ] || echo "openbox did not start: the window manager tests are skipped" >&2
+  if [ -z "${PEMRIX_WM_DISPLAY:-}" ]; then
+    echo "openbox did not start: the window manager tests are skipped" >&2
+    # CI must not pass without them.
+    [ "${CI:-}" != true ] || exit 1
+  fi
+elif [ -z "${PEMRIX_WM_DISPLAY:-}" ] && [ "${CI:-}" = true ]; then
+  echo "Xvfb, openbox or xprop is missing: run scripts/setup.sh" >&2
+  exit 1
 fi
 export LIBGL_ALWAYS_SOFTWARE=1
 

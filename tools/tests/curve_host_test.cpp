@@ -361,7 +361,9 @@ TEST_F(SpectrumInHost, AClickOnTheLimiterWarningOpensTheExtraPanelOnly) {
     XDesk::save_png(img, std::string(EDITOR_SCREENSHOT_DIR) + "/limiter_warning_clap.png");
     EXPECT_LT(far(img, 10, 350, 100, 388), 150);
 
-    desk_.move(60, 415);
+    // Under a window manager the parent is framed and placed where it likes.
+    const auto [ox, oy] = desk_.origin(parent_).value_or(std::pair{0, 0});
+    desk_.move(ox + 60, oy + 415);
     desk_.sync();
     std::this_thread::sleep_for(200ms);
     desk_.button(1, true);
