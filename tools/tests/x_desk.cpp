@@ -8,12 +8,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "testing/x_clients.h"
 #include "testing/x_display.h"
 
 namespace testhost {
@@ -217,15 +217,6 @@ void XDesk::set_resources(const std::string& text) {
     XSync(d, False);
 }
 
-int XDesk::own_connections() {
-    XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
-    long count = 0;
-    XResClientIdValue* ids = nullptr;
-    XResQueryClientIds(display(dpy_), 1, &all, &count, &ids);
-    int own = 0;
-    for (long k = 0; k < count; ++k) own += XResGetClientPid(&ids[k]) == getpid();
-    XResClientIdsDestroy(count, ids);
-    return own;
-}
+int XDesk::own_connections() { return testsupport::own_connections(display(dpy_)); }
 
 }  // namespace testhost

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XRes.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <ostream>
 #include <string>
 
+#include "testing/x_clients.h"
 #include "testing/x_display.h"
 
 namespace zw = zorvik::window;
@@ -117,16 +117,7 @@ protected:
     }
 
     // Connections this process holds to the server, seen from the server.
-    int own_connections() {
-        XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
-        long count = 0;
-        XResClientIdValue* ids = nullptr;
-        XResQueryClientIds(host_, 1, &all, &count, &ids);
-        int own = 0;
-        for (long k = 0; k < count; ++k) own += XResGetClientPid(&ids[k]) == getpid();
-        XResClientIdsDestroy(count, ids);
-        return own;
-    }
+    int own_connections() { return testsupport::own_connections(host_); }
 
     int children() {
         ::Window root = 0, parent = 0, *list = nullptr;

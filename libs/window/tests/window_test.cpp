@@ -9,7 +9,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/x_clients.h"
 #include "testing/x_display.h"
 
 namespace zw = zorvik::window;
@@ -669,16 +669,7 @@ TEST_F(WindowTest, WindowsThatCannotBeHadFailWithAReason) {
 
 TEST_F(WindowTest, FiftyOpensAndClosesLeaveNothingBehind) {
     // Connections this process holds to the server: the host's, plus the window's while it is open.
-    auto own_connections = [&] {
-        XResClientIdSpec all{0, XRES_CLIENT_ID_PID_MASK};
-        long count = 0;
-        XResClientIdValue* ids = nullptr;
-        XResQueryClientIds(host_, 1, &all, &count, &ids);
-        int own = 0;
-        for (long k = 0; k < count; ++k) own += XResGetClientPid(&ids[k]) == getpid();
-        XResClientIdsDestroy(count, ids);
-        return own;
-    };
+    auto own_connections = [&] { return testsupport::own_connections(host_); };
     auto cycle = [&] {
         auto record = std::make_shared<Record>();
         auto window = open_running(record);
