@@ -301,11 +301,23 @@ protected:
     // change is held long enough for a few frames to see it, even on a busy
     // machine where a software-rendered frame takes tens of milliseconds.
     static void settle() { std::this_thread::sleep_for(200ms); }
-    void move(int x, int y) {
+    // The pointer to a window position of the editor, without waiting for a frame.
+    void place(int x, int y) {
         const auto [ox, oy] = desk_.origin(parent_).value_or(std::pair{0, 0});
         desk_.move(ox + x, oy + y);
         desk_.sync();
+    }
+    void move(int x, int y) {
+        place(x, y);
         settle();
+    }
+    // A left press held for `hold`, shorter than the double-click time.
+    void tap(std::chrono::milliseconds hold) {
+        desk_.button(1, true);
+        desk_.sync();
+        std::this_thread::sleep_for(hold);
+        desk_.button(1, false);
+        desk_.sync();
     }
     void press(unsigned button = 1) {
         desk_.button(button, true);
@@ -328,11 +340,7 @@ protected:
     // long enough for a frame to see it.
     void double_click(int x, int y) {
         move(x, y);
-        desk_.button(1, true);
-        desk_.sync();
-        std::this_thread::sleep_for(40ms);
-        desk_.button(1, false);
-        desk_.sync();
+        tap(40ms);
         std::this_thread::sleep_for(40ms);
         press();
         release();

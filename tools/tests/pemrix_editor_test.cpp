@@ -390,15 +390,9 @@ TEST_P(EditorInput, QuickClicksOnTwoButtonsAreNoDoubleClick) {
     const uint64_t child = open(settled_on(kDarkBackground));
     ASSERT_NE(child, 0u);
     move(127, 445);
-    desk_.button(1, true);
-    desk_.sync();
-    std::this_thread::sleep_for(30ms);
-    desk_.button(1, false);
-    desk_.sync();
+    tap(30ms);
     std::this_thread::sleep_for(40ms);
-    const auto [ox, oy] = desk_.origin(parent_).value_or(std::pair{0, 0});
-    desk_.move(ox + 47, oy + 445);
-    desk_.sync();
+    place(47, 445);
     std::this_thread::sleep_for(30ms);
     press();
     release();

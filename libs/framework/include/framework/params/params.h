@@ -46,7 +46,7 @@ public:
     // Text of a plain value (clamped into the range), as the host shows it
     // while the parameter holds that value. A round trip through the
     // normalised value can land one unit in the last place away and round
-    // to another last digit (57.05 Hz read as "57.1 Hz" for "57.0 Hz").
+    // to another last digit.
     std::string value_to_text(float plain, bool with_unit) const;
 
     void smoother_retarget(float sample_rate, bool jump) override;
