@@ -125,6 +125,12 @@ void ClapInstance::deactivate() {
     active_ = false;
 }
 
+std::optional<uint32_t> ClapInstance::tail() const {
+    auto* tail = ext<clap::PluginTail>(clap::kExtTail);
+    if (!tail) return std::nullopt;
+    return tail->get(plugin_);
+}
+
 int32_t ClapInstance::process(float* const* inputs, uint32_t in_channels, float* const* outputs, uint32_t out_channels,
                               float* const* aux, uint32_t aux_channels, uint32_t frames, const EventList* events,
                               bool give_aux_port) {

@@ -89,6 +89,13 @@ public:
     bool activate(double sample_rate, uint32_t max_frames);
     void deactivate();
 
+    // The tail "clap.tail" reports, in samples: how long a host that stops a
+    // plug-in after silent input keeps calling process once the input falls
+    // silent. None without the extension.
+    std::optional<uint32_t> tail() const;
+    // Hosts read any tail from INT32_MAX up as one that never ends.
+    static bool tail_is_infinite(uint32_t samples) { return samples >= uint32_t(INT32_MAX); }
+
     // The transport sent with every block, as a DAW sends it: tempo, playing
     // flag, time signature 4/4 and the song position on both timelines (or on
     // the beats timeline alone, as some hosts do). Each block moves it on.

@@ -1,10 +1,11 @@
 // The CLAP wrapper around the fake plug-in: parameters in host units, host
-// events, the lifecycle, the audio path and the editor's traffic.
+// events, the lifecycle, the audio path, the tail and the editor's traffic.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "clap_host.h"
 #include "fake_plugin.h"
@@ -191,6 +192,32 @@ TEST_F(FakeClap, ABusyPluginPassesTheBlockThrough) {
     resetter.join();
     inst_->process(in.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 32);
     EXPECT_EQ(out.data[0][10], in.data[0][10] * 2.0f);
+}
+
+// "clap.tail" answers with the plug-in's own tail, exactly, whenever the host
+// asks: before activation, while the plug-in is busy on another thread (hosts
+// ask from the audio thread as well), and after activation. An endless tail
+// is UINT32_MAX, the top of the range hosts read as endless.
+TEST_F(FakeClap, TailIsThePluginsOwn) {
+    auto& probe = fake::probe();
+    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
+    probe.hold = true;
+    std::thread activating([&] { inst_->activate(48000.0, 64); });  // held inside initialize, under the lock
+    while (!probe.holding) std::this_thread::yield();
+    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
+    {
+        std::lock_guard g(probe.mutex);
+        probe.hold = false;
+    }
+    probe.released.notify_all();
+    activating.join();
+    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
+    const std::pair<uint32_t, uint32_t> rows[] = {
+        {0, 0}, {1, 1}, {0x7ffffffe, 0x7ffffffe}, {0xfffffffe, 0xfffffffe}, {framework::kInfiniteTail, 0xffffffff}};
+    for (auto [reported, read] : rows) {
+        probe.tail = reported;
+        EXPECT_EQ(inst_->tail(), read) << reported;
+    }
 }
 
 TEST_F(FakeClap, EditorEditsReachTheHostThroughEvents) {

@@ -22,6 +22,7 @@ void Probe::clear() {
     longest_block = 0;
     jumps = 0;
     glides = 0;
+    tail = kTail;
     hold = false;
     context.reset();
     windows = 0;
@@ -195,6 +196,7 @@ public:
             for (uint32_t n = 0; n < b.frames; ++n) b.main[c][n] *= 2.0f;
         return framework::ProcessStatus::Normal;
     }
+    uint32_t tail_samples() const override { return probe().tail; }
 
 private:
     std::shared_ptr<FakeParams> params_ = std::make_shared<FakeParams>();

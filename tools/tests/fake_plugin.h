@@ -29,6 +29,10 @@ struct Probe {
     std::atomic<int> jumps{0};
     std::atomic<int> glides{0};
 
+    // The tail the plug-in reports (a finite one unless a test sets another).
+    std::atomic<uint32_t> tail{kTail};
+    static constexpr uint32_t kTail = 4800;
+
     // While set, the next initialize, reset or deactivate waits until released.
     std::atomic<bool> hold{false};
     std::atomic<bool> holding{false};

@@ -1,9 +1,10 @@
 // The VST3 wrapper around the fake plug-in: parameters, host events, the
-// lifecycle, the plug view and the editor's edits through the host's run loop.
+// lifecycle, the tail, the plug view and the editor's edits through the host's run loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "fake_plugin.h"
 #include "framework/param.h"
@@ -164,6 +165,31 @@ TEST_F(FakeVst3, LifecycleMapsHostCalls) {
     probe.released.notify_all();
     busy.join();
     EXPECT_EQ(probe.take_ops(), std::vector<std::string>{"deactivate"});
+}
+
+// getTailSamples answers with the plug-in's own tail, exactly, whenever the
+// host asks: before activation, while the plug-in is busy on another thread,
+// and after activation. An endless tail is kInfiniteTail (0xffffffff).
+TEST_F(FakeVst3, TailIsThePluginsOwn) {
+    auto& probe = fake::probe();
+    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
+    probe.hold = true;
+    std::thread activating([&] { inst_->activate(48000.0, 64); });  // held inside initialize, under the lock
+    while (!probe.holding) std::this_thread::yield();
+    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
+    {
+        std::lock_guard g(probe.mutex);
+        probe.hold = false;
+    }
+    probe.released.notify_all();
+    activating.join();
+    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
+    const std::pair<uint32_t, uint32_t> rows[] = {
+        {0, 0}, {1, 1}, {0x7fffffff, 0x7fffffff}, {0xfffffffe, 0xfffffffe}, {framework::kInfiniteTail, 0xffffffff}};
+    for (auto [reported, read] : rows) {
+        probe.tail = reported;
+        EXPECT_EQ(inst_->tail(), read) << reported;
+    }
 }
 
 TEST_F(FakeVst3, StateRestoreReinitialisesOnlyWhenActive) {

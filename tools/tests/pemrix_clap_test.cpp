@@ -1,8 +1,11 @@
 // The built pemrix.clap as a CLAP host sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -100,7 +103,7 @@ TEST_F(PemrixClap, AnswersExactlyTheTenExtensions) {
 
     const clap::Plugin* p = inst.plugin();
     EXPECT_EQ(inst.ext<clap::PluginLatency>(clap::kExtLatency)->get(p), 0u);
-    EXPECT_EQ(inst.ext<clap::PluginTail>(clap::kExtTail)->get(p), 0u);
+    EXPECT_EQ(inst.ext<clap::PluginTail>(clap::kExtTail)->get(p), 0xffffffffu);
     EXPECT_EQ(inst.ext<clap::PluginRemoteControls>(clap::kExtRemoteControls)->count(p), 0u);
     auto* render = inst.ext<clap::PluginRender>(clap::kExtRender);
     EXPECT_FALSE(render->has_hard_realtime_requirement(p));
@@ -279,6 +282,93 @@ TEST_F(PemrixClap, NoAllocationWhileProcessing) {
             inst.process(in.table.data(), 2, out.table.data(), 2, aux.table.data(), 2, 256, &ev);
     }
     EXPECT_EQ(alloc_watch::allocations.load(), 0);
+}
+
+// At full resonance the filter sounds on for as long as it runs, so the tail
+// is endless (UINT32_MAX) before activation, after it, at any setting, after a
+// restored state and after deactivation.
+TEST_F(PemrixClap, TailIsInfiniteInEveryState) {
+    constexpr uint32_t kEndless = 0xffffffff;
+    ClapInstance inst(*lib_, "zorvik.pemrix");
+    auto state = inst.save_state();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(inst.tail(), kEndless);
+    ASSERT_TRUE(inst.activate(44100.0, 256));
+    EXPECT_EQ(inst.tail(), kEndless);
+    Signal in(2, 256, 11);
+    auto out = in.zeros();
+    // Resonance, cutoff (0..1 in CLAP units) and oversampling (in steps).
+    const std::tuple<double, double, double> settings[] = {{1.0, 0.5, 3.0}, {0.0, 0.0, 0.0}, {0.95, 1.0, 1.0}};
+    for (auto [resonance, cutoff, oversampling] : settings) {
+        EventList ev;
+        ev.add_param_value(framework::param_hash("re"), resonance);
+        ev.add_param_value(framework::param_hash("fr"), cutoff);
+        ev.add_param_value(framework::param_hash("xsmpl"), oversampling);
+        inst.process(in.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 256, &ev);
+        EXPECT_EQ(inst.tail(), kEndless) << resonance << " " << cutoff << " " << oversampling;
+    }
+    ASSERT_TRUE(inst.load_state(*state));
+    EXPECT_EQ(inst.tail(), kEndless);
+    inst.deactivate();
+    EXPECT_EQ(inst.tail(), kEndless);
+}
+
+// A host that stops calling a plug-in once its input has been silent for the
+// reported tail, after a burst of noise: at full resonance the filter still
+// self-oscillates at its cutoff (1 kHz) at the end of what that host runs,
+// and without resonance the output falls to exact zeros there. An endless
+// tail is followed for three seconds.
+TEST_F(PemrixClap, AHostFollowingTheTailHearsTheSelfOscillation) {
+    constexpr double kRate = 48000.0;
+    constexpr uint32_t kBlock = 480;
+    constexpr uint64_t kEndlessFollowed = 3 * 48000;
+    constexpr size_t kLast = 24000;  // the last half second the host runs
+    for (double resonance : {1.0, 0.0}) {
+        SCOPED_TRACE(resonance);
+        ClapInstance inst(*lib_, "zorvik.pemrix");
+        ASSERT_TRUE(inst.activate(kRate, kBlock));
+        EventList ev;
+        ev.add_param_value(framework::param_hash("re"), resonance);
+        Signal block(2, kBlock, 0);
+        auto out = block.zeros();
+        // 100 ms of noise in [-0.5, 0.5).
+        uint32_t x = 12345;
+        for (int b = 0; b < 10; ++b) {
+            for (auto& ch : block.data)
+                for (float& v : ch) {
+                    x = x * 1664525u + 1013904223u;
+                    v = float(x >> 8) / 16777216.0f - 0.5f;
+                }
+            inst.process(block.ptrs(), 2, out.ptrs(), 2, nullptr, 0, kBlock, b == 0 ? &ev : nullptr);
+        }
+
+        const std::optional<uint32_t> tail = inst.tail();
+        ASSERT_TRUE(tail);
+        const uint64_t followed = ClapInstance::tail_is_infinite(*tail) ? kEndlessFollowed : *tail;
+        const Signal silence = block.zeros();
+        std::vector<float> heard;  // the left channel after the input stopped
+        for (uint64_t done = 0; done < followed; done += kBlock) {
+            const auto n = uint32_t(std::min<uint64_t>(kBlock, followed - done));
+            Signal src = silence;
+            inst.process(src.ptrs(), 2, out.ptrs(), 2, nullptr, 0, n);
+            heard.insert(heard.end(), out.data[0].begin(), out.data[0].begin() + n);
+        }
+        ASSERT_GE(heard.size(), kLast) << "the host stops after " << heard.size() << " samples";
+        const std::span<const float> last(heard.end() - kLast, heard.end());
+        if (resonance == 1.0) {
+            double sum = 0.0;
+            int crossings = 0;
+            for (size_t i = 0; i < last.size(); ++i) {
+                sum += double(last[i]) * last[i];
+                if (i > 0 && (last[i - 1] < 0.0f) != (last[i] < 0.0f)) ++crossings;
+            }
+            EXPECT_GT(std::sqrt(sum / double(kLast)), 0.05);
+            // Two crossings per period over half a second: the frequency in hertz.
+            EXPECT_NEAR(crossings, 1000, 100);
+        } else {
+            EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](float v) { return v == 0.0f; }));
+        }
+    }
 }
 
 TEST_F(PemrixClap, ActivationRefusesBadSampleRates) {

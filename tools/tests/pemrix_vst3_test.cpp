@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/param.h"
@@ -258,6 +259,35 @@ TEST_F(PemrixVst3, DryMixPassesEveryLayout) {
         expect_passes(in, io);
         EXPECT_EQ(inst.process(io.ptrs(), ch, io.ptrs(), ch, aux.ptrs(), ch, 0), kResultOk);
     }
+}
+
+// At full resonance the filter sounds on for as long as it runs, so the tail
+// is kInfiniteTail (0xffffffff) before activation, after it, at any setting,
+// after a restored state and after deactivation.
+TEST_F(PemrixVst3, TailIsInfiniteInEveryState) {
+    constexpr uint32_t kEndless = 0xffffffff;
+    Vst3Instance inst(*lib_);
+    auto state = inst.save_state();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(inst.tail(), kEndless);
+    ASSERT_TRUE(inst.activate(44100.0, 256));
+    EXPECT_EQ(inst.tail(), kEndless);
+    Signal in(2, 256, 11);
+    auto out = in.zeros();
+    // Resonance, cutoff and oversampling, normalised.
+    const std::tuple<double, double, double> settings[] = {{1.0, 0.5, 1.0}, {0.0, 0.0, 0.0}, {0.95, 1.0, 1.0 / 3.0}};
+    for (auto [resonance, cutoff, oversampling] : settings) {
+        ParameterChanges changes;
+        changes.add(framework::param_hash("re"), resonance);
+        changes.add(framework::param_hash("fr"), cutoff);
+        changes.add(framework::param_hash("xsmpl"), oversampling);
+        ASSERT_EQ(inst.process(in.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 256, &changes), kResultOk);
+        EXPECT_EQ(inst.tail(), kEndless) << resonance << " " << cutoff << " " << oversampling;
+    }
+    ASSERT_EQ(inst.load_state(*state), kResultOk);
+    EXPECT_EQ(inst.tail(), kEndless);
+    inst.deactivate();
+    EXPECT_EQ(inst.tail(), kEndless);
 }
 
 TEST_F(PemrixVst3, ActivationNeedsAUsableSampleRate) {

@@ -78,6 +78,7 @@ public:
     framework::ProcessStatus process(framework::AudioBuffers&, const framework::ProcessContext&) override {
         return framework::ProcessStatus::Normal;
     }
+    uint32_t tail_samples() const override { return 0; }  // passes the input through
 
 private:
     std::shared_ptr<WidgetProbe> probe_ = std::make_shared<WidgetProbe>();

@@ -161,6 +161,12 @@ public:
     bool activate(double sample_rate, int32_t max_block);
     void deactivate();
 
+    // The tail getTailSamples reports: how long a host that suspends a
+    // plug-in after silent input keeps calling process once the input falls
+    // silent.
+    uint32_t tail() const { return processor->getTailSamples(); }
+    static bool tail_is_infinite(uint32_t samples) { return samples == vst3::kInfiniteTail; }
+
     // The transport sent with every block, as a DAW fills the process context:
     // tempo, playing flag, time signature 4/4, project time in samples and in
     // quarter notes, bar position. Each block moves it on.

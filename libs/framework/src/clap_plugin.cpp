@@ -404,6 +404,12 @@ private:
     // ---- the small ones ----
 
     static uint32_t zero(const Plugin*) { return 0; }
+    // A finite tail passes as it is; from INT32_MAX up hosts read it as
+    // endless, which errs on the safe side.
+    static uint32_t tail_get(const Plugin* p) {
+        const uint32_t samples = self(p).instance_.tail_samples();
+        return samples == framework::kInfiniteTail ? kTailInfinite : samples;
+    }
     static bool remote_get(const Plugin*, uint32_t, RemoteControlsPage*) { return false; }
     static bool render_hard_realtime(const Plugin*) { return false; }
     static bool render_set(const Plugin*, int32_t mode) { return mode == kRenderRealtime || mode == kRenderOffline; }
@@ -422,7 +428,7 @@ private:
         static const PluginRemoteControls remote{&zero, &remote_get};
         static const PluginRender render{&render_hard_realtime, &render_set};
         static const PluginState state{&state_save, &state_load};
-        static const PluginTail tail{&zero};
+        static const PluginTail tail{&tail_get};
         if (!id) return nullptr;
         const std::string_view name(id);
         if (name == kExtAudioPorts) return &audio_ports;

@@ -49,6 +49,8 @@ public:
     const HostParam* find(uint32_t hash) const;
 
     HostEditor* editor() const { return editor_.get(); }
+    // Any thread, without the lock (see HostPlugin::tail_samples).
+    uint32_t tail_samples() const { return plugin_->tail_samples(); }
 
     uint32_t layout_index() const { return layout_index_.load(std::memory_order_acquire); }
     const AudioLayout& layout() const { return kLayouts[layout_index()]; }

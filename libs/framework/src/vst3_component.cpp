@@ -316,7 +316,10 @@ public:
         }
         return instance_.process(block, transport) == ProcessStatus::Error ? kResultFalse : kResultOk;
     }
-    uint32_t getTailSamples() override { return 0; }
+    uint32_t getTailSamples() override {
+        const uint32_t samples = instance_.tail_samples();
+        return samples == framework::kInfiniteTail ? vst3::kInfiniteTail : samples;
+    }
 
     // ---- IProcessContextRequirements ----
 

@@ -105,6 +105,14 @@ void Plug::reset() { dsp_.reset(); }
 
 void Plug::deactivate() { reset(); }
 
+// At full resonance (set, or reached through its modulation) the ladder
+// oscillates on its own for as long as it runs, so no finite tail covers
+// every setting, and one that followed the settings would have to be
+// restated to the host at each change. Running on costs almost nothing:
+// once the ring has died away, a silent sub-block skips the filter and only
+// moves the modulator's clock on.
+uint32_t Plug::tail_samples() const { return framework::kInfiniteTail; }
+
 framework::ProcessStatus Plug::process(framework::AudioBuffers& buffers, const framework::ProcessContext& context) {
     // Before activation, or wider than the engine was prepared for: the audio passes.
     if (buffers.channels > dsp_.channel_count()) return framework::ProcessStatus::Normal;

@@ -38,6 +38,7 @@ public:
     void reset() override;
     void deactivate() override;
     framework::ProcessStatus process(framework::AudioBuffers& buffers, const framework::ProcessContext& context) override;
+    uint32_t tail_samples() const override;
 
     const std::shared_ptr<PlugShared>& shared() const { return shared_; }
     const dsp::Dsp& engine() const { return dsp_; }

@@ -61,6 +61,10 @@ struct AudioBuffers {
 
 enum class ProcessStatus { Normal, Error };
 
+// A tail of this length says the output may go on sounding for ever after
+// the input falls silent (a self-oscillating filter, a feedback loop).
+inline constexpr uint32_t kInfiniteTail = UINT32_MAX;
+
 // id text, parameter, group (always empty here)
 struct ParamEntry {
     std::string id;
@@ -132,6 +136,13 @@ public:
     virtual void reset() = 0;
     virtual void deactivate() = 0;
     virtual ProcessStatus process(AudioBuffers& buffers, const ProcessContext& context) = 0;
+    // Samples the output may go on sounding after the input falls silent, or
+    // kInfiniteTail: hosts that stop calling a plug-in once its input has been
+    // silent this long cut whatever it still plays. Asked on any thread without
+    // the plug-in lock, so the answer reads nothing the audio path writes; the
+    // wrappers never tell hosts it changed, so it stays the same for the
+    // instance's life.
+    virtual uint32_t tail_samples() const = 0;
 };
 
 // Defined by the plug-in library: its identity and a new instance.

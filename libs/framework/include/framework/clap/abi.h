@@ -398,6 +398,9 @@ struct PluginTail {
     uint32_t (*get)(const Plugin* plugin);
 };
 
+// Hosts read any tail from INT32_MAX up as one that never ends.
+inline constexpr uint32_t kTailInfinite = UINT32_MAX;
+
 // ---- layout checks (x86-64 System V) ----
 
 static_assert(sizeof(void*) == 8, "declared for 64-bit targets");

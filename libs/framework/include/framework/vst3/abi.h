@@ -287,6 +287,9 @@ public:
     virtual uint32_t getTailSamples() = 0;
 };
 
+// getTailSamples' answer for an output that may sound on for ever (kMaxInt32u).
+inline constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
+
 class IProcessContextRequirements : public FUnknown {
 public:
     virtual uint32_t getProcessContextRequirements() = 0;
