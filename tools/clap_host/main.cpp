@@ -1,7 +1,10 @@
 // clap_host PATH: scans a CLAP plug-in file and drives each plug-in once as a
-// DAW does (create, activate, process, save, restore into a second instance,
-// destroy). Prints what it sees; exits non-zero when anything fails.
+// DAW does (create, read the tail, activate, process, save, restore into a
+// second instance, destroy). Prints what it sees; exits non-zero when anything
+// fails.
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,19 @@ namespace {
 int fail(const char* what) {
     std::fprintf(stderr, "FAILED: %s\n", what);
     return 1;
+}
+
+void print_tail(const ClapInstance& inst, const char* when) {
+    const std::optional<uint32_t> samples = inst.tail();
+    std::string text = "none (no clap.tail)";
+    if (samples && ClapInstance::tail_is_infinite(*samples)) {
+        text = "infinite";
+    } else if (samples) {
+        char buf[16];
+        text.assign(buf, std::to_chars(buf, buf + sizeof buf, *samples).ptr);
+        text += " samples";
+    }
+    std::printf("  tail %s: %s\n", when, text.c_str());
 }
 
 }  // namespace
@@ -45,8 +61,10 @@ int main(int argc, char** argv) {
                 if (!input && (info.flags & clap::kAudioPortIsMain)) channels = info.channel_count;
             }
         }
+        print_tail(inst, "before activation");
         constexpr uint32_t kFrames = 256;
         if (!inst.activate(48000.0, kFrames)) return fail("activate");
+        print_tail(inst, "after activation");
         std::vector<std::vector<float>> in(channels, std::vector<float>(kFrames)), out = in;
         std::vector<float*> in_ptr, out_ptr;
         for (uint32_t c = 0; c < channels; ++c) {

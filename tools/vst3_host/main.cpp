@@ -1,6 +1,7 @@
-// vst3_host PATH: scans a VST3 module and drives its audio class once as a
-// DAW does (create, activate, process, save, restore into a second instance,
-// release). Prints what it sees; exits non-zero when anything fails.
+// vst3_host PATH: scans a VST3 module and drives its audio class once as a DAW
+// does (create, read the tail, activate, process, save, restore into a second
+// instance, release). Prints what it sees; exits non-zero when anything fails.
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ std::string narrow(const char16_t* s) {
     std::string out;
     for (; *s; ++s) out += *s < 0x80 ? char(*s) : '?';
     return out;
+}
+
+void print_tail(const Vst3Instance& inst, const char* when) {
+    const uint32_t samples = inst.tail();
+    std::string text = "infinite";
+    if (!Vst3Instance::tail_is_infinite(samples)) {
+        char buf[16];
+        text.assign(buf, std::to_chars(buf, buf + sizeof buf, samples).ptr);
+        text += " samples";
+    }
+    std::printf("  tail %s: %s\n", when, text.c_str());
 }
 
 }  // namespace
@@ -52,8 +64,10 @@ int main(int argc, char** argv) {
     BusInfo main_out{};
     inst.component->getBusInfo(kAudio, kOutput, 0, main_out);
     const int32_t channels = main_out.channel_count;
+    print_tail(inst, "before activation");
     constexpr int32_t kFrames = 256;
     if (!inst.activate(48000.0, kFrames)) return fail("activate");
+    print_tail(inst, "after activation");
     std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(kFrames)));
     auto out = in;
     std::vector<float*> in_ptr, out_ptr;
