@@ -408,5 +408,92 @@ TEST_P(EditorInput, QuickClicksOnTwoButtonsAreNoDoubleClick) {
     EXPECT_TRUE(row_shown(img, 3, kDarkBackground) && !row_shown(img, 4, kDarkBackground)) << "the ui panel";
 }
 
+// A quick hand's flick: the press on drive and six 5-unit motions up, sent
+// back to back (and again 2 ms apart), mostly arrive between two frames. The
+// drag starts where the press was and takes all 30 units, +6 dB (0.2 dB per
+// unit), as the same drag done slowly does; flicked down again it is back.
+TEST_P(EditorInput, AFlickDragsAValueAsFarAsASlowDrag) {
+    const pemrix::PlugParams& p = params_;
+    const uint32_t dr = framework::param_hash("dr");
+    const double drive0 = p.drive.preview_plain(p.drive.default_normalized());
+    const double up = as_sent({&p.drive, "dr", drive0 * db(6.0)});
+    const double down = as_sent({&p.drive, "dr", drive0});
+    ASSERT_NE(open(settled_on(kDarkBackground)), 0u);
+    expect_drag("slow drag", 290, 45, 0, -30, {{&p.drive, "dr", drive0 * db(6.0)}});
+    expect_drag("slow drag back", 290, 45, 0, 30, {{&p.drive, "dr", drive0}});
+
+    constexpr int kFlicks = 20;
+    for (const auto gap : {0ms, 2ms}) {
+        for (int i = 0; i < kFlicks; ++i) {
+            const int dir = i % 2 == 0 ? -1 : 1;  // up, then down again
+            const double want = dir < 0 ? up : down;
+            std::this_thread::sleep_for(250ms);  // apart from the last press by more than a double click
+            place(290, 45);
+            std::this_thread::sleep_for(40ms);
+            desk_.button(1, true);
+            for (int m = 1; m <= 6; ++m) {
+                if (gap > 0ms) std::this_thread::sleep_for(gap);
+                place(290, 45 + dir * 5 * m);
+            }
+            const bool reached = eventually(
+                [&] {
+                    host_->pump();
+                    return std::fabs(host_->value(dr) - want) <= 1e-4 * std::fmax(1.0, std::fabs(want));
+                },
+                2s);
+            desk_.button(1, false);
+            desk_.sync();
+            ASSERT_TRUE(reached) << "flick " << i + 1 << " of " << kFlicks << ", motions " << gap.count()
+                                 << " ms apart: drive " << host_->value(dr) << ", want " << want;
+        }
+    }
+}
+
+// A quick click followed at once by moving away, as a hand does: the press
+// and release on "mod" (and on "extra") and a motion over the curve arrive
+// back to back. The click toggles the panel where it was pressed, and the
+// curve under the pointer's new place is not touched: no parameter moves.
+TEST_P(EditorInput, AQuickClickThenAMoveActsWhereItWasPressed) {
+    const pemrix::PlugParams& p = params_;
+    const uint64_t child = open(settled_on(kDarkBackground));
+    ASSERT_NE(child, 0u);
+    std::vector<std::string> names;
+    std::vector<uint32_t> ids;
+    for (const framework::ParamEntry& e : p.param_map()) {
+        names.push_back(e.id);
+        ids.push_back(framework::param_hash(e.id));
+    }
+    std::vector<double> before;
+    for (uint32_t id : ids) before.push_back(host_->value(id));
+
+    struct Button {
+        const char* name;
+        int x;
+        int rows;  // the rows of its open panel
+    };
+    constexpr int kClicks = 20;
+    for (const Button b : {Button{"mod", 127, 1}, Button{"extra", 47, 4}}) {
+        for (int i = 0; i < kClicks; ++i) {
+            const bool open_after = i % 2 == 0;
+            std::this_thread::sleep_for(250ms);  // apart from the last by more than a double click
+            place(b.x, 445);
+            std::this_thread::sleep_for(40ms);
+            desk_.button(1, true);
+            desk_.button(1, false);
+            place(250, 250);  // over the curve
+            const bool toggled = eventually(
+                [&] {
+                    const XDesk::Image img = desk_.grab(child);
+                    return !img.rgb.empty() && row_shown(img, b.rows, kDarkBackground) == open_after;
+                },
+                2s);
+            ASSERT_TRUE(toggled) << b.name << " click " << i + 1 << " of " << kClicks;
+        }
+        wait_panel();
+    }
+    host_->pump();
+    for (size_t k = 0; k < ids.size(); ++k) EXPECT_EQ(host_->value(ids[k]), before[k]) << names[k];
+}
+
 INSTANTIATE_EDITOR_SESSION(Editor);
 INSTANTIATE_EDITOR_SESSION(EditorInput);

@@ -138,9 +138,10 @@ TEST(Engine, EventsSetAndClearFlags) {
     const Modifiers ctrl_shift = Action::Control | Action::Shift;
     EXPECT_EQ(w.send(event::CursorMoved{10.0f, 20.0f, ctrl_shift}), EventStatus::Handled);
     EXPECT_EQ(w.engine.input, ctrl_shift | Action::Hover | Action::MouseMove);
+    w.engine.end_frame();  // a frame saw the motion: a press is taken at once
     // Modifier bits are replaced wholesale by every event that carries them.
     EXPECT_EQ(w.send(event::ButtonPressed{MouseButton::Middle, Actions(Action::CapsLock), t0, {}}), EventStatus::Handled);
-    EXPECT_EQ(w.engine.input, Action::CapsLock | Action::Hover | Action::MouseMove | Action::MouseMiddle);
+    EXPECT_EQ(w.engine.input, Action::CapsLock | Action::Hover | Action::MouseMiddle);
 
     struct Case {
         MouseButton button;
@@ -163,6 +164,7 @@ TEST(Engine, EventsSetAndClearFlags) {
     EXPECT_EQ(w.send(event::ButtonReleased{MouseButton::Other, {}, {}}), EventStatus::Ignored);
 
     EXPECT_EQ(w.send(event::CursorEntered{}), EventStatus::Ignored);
+    w.engine.end_frame();  // a frame saw the last release: the pointer may leave
     EXPECT_EQ(w.send(event::CursorLeft{}), EventStatus::Handled);
     EXPECT_FALSE(w.engine.input.any_of(Action::Hover));
     EXPECT_EQ(w.send(event::FocusChanged{true}), EventStatus::Handled);
@@ -339,13 +341,13 @@ TEST(Engine, ButtonChangesBetweenFramesAreEachSeenOnce) {
     }
     {
         LiveFrame w;  // more changes than are kept: the button still ends up as it is
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < int(Engine::pending_max); ++i) {
             press(w, std::chrono::milliseconds(1000 * i));
             release(w);
         }
-        run(w, 2 * int(Engine::deferred_max) + 2);
+        run(w, 2 * int(Engine::pending_max) + 2);
         EXPECT_FALSE(w.engine.input.any_of(Action::MouseLeft));
-        EXPECT_EQ(w.engine.deferred_count, 0u);
+        EXPECT_EQ(w.engine.pending_count, 0u);
     }
 }
 
@@ -380,18 +382,17 @@ TEST(Engine, FrameEndRollsInputState) {
     w.send(event::CursorMoved{10.0f, 10.0f, {}});
     w.engine.end_frame();
     w.send(event::CursorMoved{16.0f, 4.0f, {}});
+    w.send(event::Wheel{event::Wheel::Unit::Lines, 0.0f, 1.0f, {}, {}});
+    // After a motion the presses wait for the next frame; the second, on a
+    // held button, only completes the double click.
     w.send(event::ButtonPressed{MouseButton::Left, {}, t0, {}});
     w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + 10ms, {}});
-    w.send(event::Wheel{event::Wheel::Unit::Lines, 0.0f, 1.0f, {}, {}});
     w.engine.user_scale = 2.0f;
     w.frame([] {
         EXPECT_EQ(ctx::mouse_dx(), 3.0f);
         EXPECT_EQ(ctx::mouse_dy(), -3.0f);
-        EXPECT_TRUE(ctx::pressed(Action::MouseLeft));
-        EXPECT_TRUE(ctx::pressed(Action::DoubleClick));
-        EXPECT_TRUE(ctx::active(Action::MouseRight | Action::MouseLeft));
-        EXPECT_TRUE(ctx::pressed(Action::MouseRight | Action::MouseLeft));
-        EXPECT_FALSE(ctx::pressed(Action::MouseLeft | Action::Hover)) << "hover was already held";
+        EXPECT_EQ(ctx::scroll_y(), 1.0f);
+        EXPECT_FALSE(ctx::active(Action::MouseLeft));
         ctx::set_cursor(cursor::pointing_hand);
         ctx::set_user_scale(1.0f);
     });
@@ -400,10 +401,19 @@ TEST(Engine, FrameEndRollsInputState) {
     EXPECT_EQ(w.engine.user_scale, 1.0f);
     EXPECT_EQ(w.engine.cursor_requested, cursor::arrow);
     EXPECT_EQ(w.engine.scroll, Vec2{});
-    EXPECT_EQ(w.engine.input, Action::Hover | Action::MouseLeft);
-    EXPECT_EQ(w.engine.input_prev, Action::Hover | Action::MouseLeft | Action::MouseMove | Action::DoubleClick);
+    EXPECT_EQ(w.engine.input_prev, Action::Hover | Action::MouseMove);
+    EXPECT_EQ(w.engine.input, Action::Hover | Action::MouseLeft | Action::DoubleClick);
     w.frame([] {
         EXPECT_EQ(ctx::mouse_dx(), 0.0f);
+        EXPECT_TRUE(ctx::pressed(Action::MouseLeft));
+        EXPECT_TRUE(ctx::pressed(Action::DoubleClick));
+        EXPECT_TRUE(ctx::active(Action::MouseRight | Action::MouseLeft));
+        EXPECT_TRUE(ctx::pressed(Action::MouseRight | Action::MouseLeft));
+        EXPECT_FALSE(ctx::pressed(Action::MouseLeft | Action::Hover)) << "hover was already held";
+    });
+    w.engine.end_frame();
+    EXPECT_EQ(w.engine.input, Action::Hover | Action::MouseLeft);
+    w.frame([] {
         EXPECT_TRUE(ctx::active(Action::MouseLeft));
         EXPECT_FALSE(ctx::pressed(Action::MouseLeft));
     });
@@ -411,6 +421,97 @@ TEST(Engine, FrameEndRollsInputState) {
     w.frame([] { EXPECT_TRUE(ctx::released(Action::MouseLeft)); });
     w.engine.end_frame();
     w.frame([] { EXPECT_FALSE(ctx::released(Action::MouseLeft)); });
+}
+
+// Events that came between two frames are taken in order, each frame up to
+// the first that would hide a change it has taken: a quick drag's press is
+// seen where it happened, its motions with the button down, its release,
+// then the wheel and a press of another button, then the pointer leaving
+// for elsewhere. Motions in a row are seen as one.
+TEST(Engine, FramesTakeWaitingInputInTheOrderItCame) {
+    using event::Point;
+    using Unit = event::Wheel::Unit;
+    LiveFrame w;
+    w.engine.window_size = {460.0f, 470.0f};
+    const Event script[] = {
+        event::CursorMoved{10.0f, 10.0f, {}},
+        event::ButtonPressed{MouseButton::Left, {}, t0, Point{10.0f, 10.0f}},
+        event::CursorMoved{15.0f, 10.0f, {}},
+        event::CursorMoved{20.0f, 10.0f, {}},
+        event::KeyChanged{Key::Control, true, Actions(Action::Control)},
+        event::ButtonReleased{MouseButton::Left, Actions(Action::Control), Point{20.0f, 10.0f}},
+        event::Wheel{Unit::Lines, 0.0f, 1.0f, {}, Point{20.0f, 10.0f}},
+        event::Wheel{Unit::Lines, 0.0f, 1.0f, {}, Point{20.0f, 10.0f}},
+        event::ButtonPressed{MouseButton::Right, {}, t0 + 1s, Point{20.0f, 10.0f}},
+        event::CursorMoved{40.0f, 40.0f, {}},
+        event::CursorLeft{event::Crossing::Normal},
+    };
+    for (const Event& e : script) w.send(e);
+
+    struct Seen {
+        Vec2 mouse;
+        bool left_pressed, left_down, left_released, control;
+        float scroll;
+        bool right_pressed, hover;
+    };
+    const Seen want[] = {
+        {{10, 10}, false, false, false, false, 0.0f, false, true},
+        {{10, 10}, true, true, false, false, 0.0f, false, true},   // the press, where it happened
+        {{20, 10}, false, true, false, true, 0.0f, false, true},   // both motions with the button down
+        {{20, 10}, false, false, true, true, 0.0f, false, true},   // the release
+        {{20, 10}, false, false, false, false, 2.0f, false, true}, // the wheel, both steps
+        {{20, 10}, false, false, false, false, 0.0f, true, true},  // the other button
+        {{40, 40}, false, false, false, false, 0.0f, false, false},
+        {{40, 40}, false, false, false, false, 0.0f, false, false},
+    };
+    int n = 0;
+    for (const Seen& expected : want) {
+        Seen got{};
+        w.frame([&] {
+            got = {{ctx::mouse_x(), ctx::mouse_y()}, ctx::pressed(Action::MouseLeft), ctx::active(Action::MouseLeft),
+                   ctx::released(Action::MouseLeft), ctx::active(Action::Control), ctx::scroll_y(),
+                   ctx::pressed(Action::MouseRight), ctx::active(Action::Hover)};
+        });
+        w.engine.end_frame();
+        EXPECT_EQ(got.mouse, expected.mouse) << "frame " << n;
+        EXPECT_EQ(got.left_pressed, expected.left_pressed) << "frame " << n;
+        EXPECT_EQ(got.left_down, expected.left_down) << "frame " << n;
+        EXPECT_EQ(got.left_released, expected.left_released) << "frame " << n;
+        EXPECT_EQ(got.control, expected.control) << "frame " << n;
+        EXPECT_EQ(got.scroll, expected.scroll) << "frame " << n;
+        EXPECT_EQ(got.right_pressed, expected.right_pressed) << "frame " << n;
+        EXPECT_EQ(got.hover, expected.hover) << "frame " << n;
+        ++n;
+    }
+    EXPECT_EQ(w.engine.pending_count, 0u);
+}
+
+// More waiting input than the queue holds: its motions merge first, so every
+// click between them is still seen once, and the pointer ends where it went.
+TEST(Engine, AFullQueueMergesItsMotionsFirst) {
+    LiveFrame w;
+    w.engine.window_size = {460.0f, 470.0f};
+    constexpr int kClicks = 30;  // 90 events, 60 of them button changes
+    for (int i = 0; i < kClicks; ++i) {
+        const float x = float(10 + i);
+        w.send(event::CursorMoved{x, 10.0f, {}});
+        w.send(event::ButtonPressed{MouseButton::Left, {}, t0 + std::chrono::seconds(i), event::Point{x, 10.0f}});
+        w.send(event::ButtonReleased{MouseButton::Left, {}, event::Point{x, 10.0f}});
+    }
+    EXPECT_LE(w.engine.pending_count, Engine::pending_max);
+    int presses = 0, releases = 0;
+    for (int frame = 0; frame < 4 * kClicks && w.engine.pending_count > 0; ++frame) {
+        w.frame([&] {
+            presses += ctx::pressed(Action::MouseLeft);
+            releases += ctx::released(Action::MouseLeft);
+        });
+        w.engine.end_frame();
+    }
+    w.frame([&] { releases += ctx::released(Action::MouseLeft); });
+    EXPECT_EQ(presses, kClicks);
+    EXPECT_EQ(releases, kClicks);
+    EXPECT_EQ(w.engine.mouse, (Vec2{float(10 + kClicks - 1), 10.0f}));
+    EXPECT_FALSE(w.engine.input.any_of(Action::MouseLeft));
 }
 
 TEST(Engine, ResizeEventOffersTheWindowScaleUnlessTheHostSetOne) {

@@ -39,6 +39,44 @@ std::optional<Action> key_action(Key k) {
     return std::nullopt;
 }
 
+// What the window system is told of an event, which its kind alone decides.
+EventStatus status_of(const Event& event) {
+    return std::visit(
+        [](const auto& e) -> EventStatus {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::ButtonPressed> || std::is_same_v<E, event::ButtonReleased>) {
+                return button_action(e.button) ? EventStatus::Handled : EventStatus::Ignored;
+            } else if constexpr (std::is_same_v<E, event::CursorEntered>) {
+                return e.mode == event::Crossing::Grab || !e.position ? EventStatus::Ignored : EventStatus::Handled;
+            } else if constexpr (std::is_same_v<E, event::FilesHovered>) {
+                return EventStatus::AcceptDropLink;
+            } else if constexpr (std::is_same_v<E, event::KeyChanged> || std::is_same_v<E, event::WillClose>) {
+                // The host keeps the keyboard.
+                return EventStatus::Ignored;
+            } else {
+                return EventStatus::Handled;
+            }
+        },
+        event);
+}
+
+// Events that change the pointer's position or hover: a grab's crossings do not.
+bool is_pointer(const Event& event) {
+    if (std::holds_alternative<event::CursorMoved>(event)) return true;
+    if (const auto* e = std::get_if<event::CursorEntered>(&event))
+        return e->mode != event::Crossing::Grab && e->position;
+    if (const auto* e = std::get_if<event::CursorLeft>(&event)) return e->mode == event::Crossing::Normal;
+    return false;
+}
+
+// Events that do not touch the input a frame reads, taken at once whatever waits.
+bool is_window_news(const Event& event) {
+    if (std::holds_alternative<event::Resized>(event) || std::holds_alternative<event::WillClose>(event)) return true;
+    if (const auto* e = std::get_if<event::CursorEntered>(&event)) return e->mode == event::Crossing::Grab || !e->position;
+    if (const auto* e = std::get_if<event::CursorLeft>(&event)) return e->mode != event::Crossing::Normal;
+    return false;
+}
+
 }  // namespace
 
 float window_axis(float v) {
@@ -66,43 +104,86 @@ Engine::~Engine() {
 }
 
 EventStatus Engine::do_event(const Event& event) {
+    const EventStatus status = status_of(event);
+    bool double_click = false;
+    if (const auto* e = std::get_if<event::ButtonPressed>(&event); e && button_action(e->button)) {
+        // Decided as the press comes, from its own time and place. Only a
+        // second press of the same button, near the first, completes a double click.
+        const float reach = double_click_distance * host_scale;
+        const bool near = !e->position || !last_press || !last_press->position ||
+                          (std::fabs(e->position->x - last_press->position->x) <= reach &&
+                           std::fabs(e->position->y - last_press->position->y) <= reach);
+        double_click = last_press && last_press->button == e->button && e->time >= last_press->time &&
+                       e->time - last_press->time < double_click_time && near;
+        if (double_click)
+            last_press.reset();
+        else
+            last_press = Press{e->button, e->time, e->position};
+    }
+    if (is_window_news(event) || (pending_count == 0 && can_apply(event)))
+        apply(event, double_click);
+    else
+        enqueue(event, double_click);
+    return status;
+}
+
+// Input is sampled once per frame, and a frame must not see a change hidden
+// by a later one: it takes the events that came since the last frame in
+// order and stops before one that would hide what it has taken. The pointer
+// may move any number of times (the frame sees where it went) but not after
+// a button change or a wheel step, which happened where the pointer was; a
+// wheel step not after a button change; a button change not after a motion
+// or a wheel step (a drag's last motion is seen with the button still down)
+// nor after another change of the same button (a click shorter than a frame
+// is a press in one frame and a release in the next).
+bool Engine::can_apply(const Event& event) const {
+    if (is_pointer(event)) return changed_buttons.empty() && !wheeled;
+    if (std::holds_alternative<event::Wheel>(event)) return changed_buttons.empty();
+    Action button{};
+    bool down = false;
+    if (const auto* e = std::get_if<event::ButtonPressed>(&event)) {
+        const auto a = button_action(e->button);
+        if (!a) return true;
+        button = *a;
+        down = true;
+    } else if (const auto* e = std::get_if<event::ButtonReleased>(&event)) {
+        const auto a = button_action(e->button);
+        if (!a) return true;
+        button = *a;
+    } else {
+        return true;
+    }
+    // A press of a button already down (or a release of one up) changes nothing a frame could miss.
+    if (input.any_of(button) == down) return true;
+    return !changed_buttons.any_of(button) && !moved && !wheeled;
+}
+
+void Engine::apply(const Event& event, bool double_click) {
     const auto take_modifiers = [this](Modifiers m) {
         input.remove(modifier_actions).insert(Actions::from_bits(m.bits() & modifier_actions.bits()));
     };
-    return std::visit(
-        [&](const auto& e) -> EventStatus {
+    const auto take_button = [&](MouseButton b, bool down, const std::optional<event::Point>& at) {
+        const auto action = button_action(b);
+        if (!action) return;
+        take_position(at);
+        if (input.any_of(*action) != down) changed_buttons.insert(*action);
+        input.set(*action, down);
+        if (double_click) input.insert(Action::DoubleClick);
+    };
+    std::visit(
+        [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, event::CursorMoved>) {
                 take_modifiers(e.modifiers);
                 mouse = {e.x, e.y};
                 input.insert(Action::Hover | Action::MouseMove);
-                return EventStatus::Handled;
+                moved = true;
             } else if constexpr (std::is_same_v<E, event::ButtonPressed>) {
                 take_modifiers(e.modifiers);
-                const auto action = button_action(e.button);
-                if (!action) return EventStatus::Ignored;
-                take_position(e.position);
-                // Only a second press of the same button, near the first, completes a double click.
-                const float reach = double_click_distance * host_scale;
-                const bool near = !e.position || !last_press || !last_press->position ||
-                                  (std::fabs(e.position->x - last_press->position->x) <= reach &&
-                                   std::fabs(e.position->y - last_press->position->y) <= reach);
-                const bool completes = last_press && last_press->button == e.button && e.time >= last_press->time &&
-                                       e.time - last_press->time < double_click_time && near;
-                if (completes) {
-                    last_press.reset();
-                } else {
-                    last_press = Press{e.button, e.time, e.position};
-                }
-                button_change(*action, true, completes);
-                return EventStatus::Handled;
+                take_button(e.button, true, e.position);
             } else if constexpr (std::is_same_v<E, event::ButtonReleased>) {
                 take_modifiers(e.modifiers);
-                const auto action = button_action(e.button);
-                if (!action) return EventStatus::Ignored;
-                take_position(e.position);
-                button_change(*action, false, false);
-                return EventStatus::Handled;
+                take_button(e.button, false, e.position);
             } else if constexpr (std::is_same_v<E, event::Wheel>) {
                 take_modifiers(e.modifiers);
                 take_position(e.position);
@@ -113,35 +194,31 @@ EventStatus Engine::do_event(const Event& event) {
                     scroll.x += pixel_step(e.x);
                     scroll.y += pixel_step(e.y);
                 }
-                return EventStatus::Handled;
+                wheeled = true;
             } else if constexpr (std::is_same_v<E, event::CursorEntered>) {
                 // The end of a grab brings the pointer back where it was; an
                 // entry under a grab starting is no news of the pointer.
-                if (e.mode == event::Crossing::Grab || !e.position) return EventStatus::Ignored;
+                if (e.mode == event::Crossing::Grab || !e.position) return;
                 take_position(e.position);
-                return EventStatus::Handled;
+                moved = true;
             } else if constexpr (std::is_same_v<E, event::CursorLeft>) {
                 // A grab (a window manager's click-to-focus, a host's own) leaves
                 // the pointer where it is; the press that follows must still land.
-                if (e.mode != event::Crossing::Normal) return EventStatus::Handled;
+                if (e.mode != event::Crossing::Normal) return;
                 input.remove(Action::Hover);
-                return EventStatus::Handled;
+                moved = true;
             } else if constexpr (std::is_same_v<E, event::FilesHovered>) {
                 take_modifiers(e.modifiers);
                 input.insert(Action::FileHover);
-                return EventStatus::AcceptDropLink;
             } else if constexpr (std::is_same_v<E, event::FilesLeft>) {
                 input.remove(Action::FileHover);
-                return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::FilesDropped>) {
                 take_modifiers(e.modifiers);
                 input.remove(Action::FileHover);
-                return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::KeyChanged>) {
-                // The host keeps the keyboard: only modifier state is taken.
+                // Only modifier state is taken.
                 take_modifiers(e.modifiers);
                 if (const auto action = key_action(e.key)) input.set(*action, e.down);
-                return EventStatus::Ignored;
             } else if constexpr (std::is_same_v<E, event::Resized>) {
 #ifdef __APPLE__
                 // Window units are points; the backing scale turns them into pixels.
@@ -151,16 +228,61 @@ EventStatus Engine::do_event(const Event& event) {
                 // state, unless the host has given its own.
                 state.offer_window_scale(e.scale);
 #endif
-                return EventStatus::Handled;
             } else if constexpr (std::is_same_v<E, event::FocusChanged>) {
                 input.set(Action::Focus, e.focused);
-                return EventStatus::Handled;
             } else {
                 static_assert(std::is_same_v<E, event::WillClose>);
-                return EventStatus::Ignored;
             }
         },
         event);
+}
+
+// Keeps an event for a later frame. Motions in a row become one (the pointer
+// went to the last), as do wheel steps in a row. A full queue makes room by
+// merging its oldest motion into the next one, whose position supersedes it;
+// with no two motions waiting, the oldest event is taken into the coming
+// frame at once, so the queue never grows and nothing is lost.
+void Engine::enqueue(const Event& event, bool double_click) {
+    if (pending_count > 0) {
+        Pending& last = pending_at(pending_count - 1);
+        if (std::holds_alternative<event::CursorMoved>(event) && std::holds_alternative<event::CursorMoved>(last.event)) {
+            last.event = event;
+            return;
+        }
+        const auto* wheel = std::get_if<event::Wheel>(&event);
+        auto* waiting = std::get_if<event::Wheel>(&last.event);
+        if (wheel && waiting && wheel->unit == event::Wheel::Unit::Lines && waiting->unit == event::Wheel::Unit::Lines) {
+            waiting->x += wheel->x;
+            waiting->y += wheel->y;
+            waiting->modifiers = wheel->modifiers;
+            if (wheel->position) waiting->position = wheel->position;
+            return;
+        }
+    }
+    if (pending_count == pending_max) {
+        size_t first = pending_max, second = pending_max;
+        for (size_t i = 0; i < pending_count && second == pending_max; ++i) {
+            if (!std::holds_alternative<event::CursorMoved>(pending_at(i).event)) continue;
+            (first == pending_max ? first : second) = i;
+        }
+        if (second != pending_max) {
+            pending_erase(first);
+        } else {
+            const Pending oldest = pending_at(0);
+            pending_erase(0);
+            apply(oldest.event, oldest.double_click);
+        }
+    }
+    pending_at(pending_count++) = Pending{event, double_click};
+}
+
+void Engine::pending_erase(size_t i) {
+    if (i == 0) {
+        pending_head = (pending_head + 1) % pending_max;
+    } else {
+        for (size_t k = i; k + 1 < pending_count; ++k) pending_at(k) = pending_at(k + 1);
+    }
+    --pending_count;
 }
 
 void Engine::take_position(const std::optional<event::Point>& at) {
@@ -168,38 +290,6 @@ void Engine::take_position(const std::optional<event::Point>& at) {
     mouse = {at->x, at->y};
     const bool inside = at->x >= 0.0f && at->y >= 0.0f && at->x < window_size.x && at->y < window_size.y;
     input.set(Action::Hover, inside);
-}
-
-void Engine::apply_button(Action button, bool down, bool double_click) {
-    input.set(button, down);
-    if (double_click) input.insert(Action::DoubleClick);
-    changed_buttons.insert(button);
-}
-
-// Input is sampled once per frame: a second change of a button before a frame
-// has seen the first waits for the following frame, so a press and its
-// release between two frames make one click, and a release and a new press
-// of a held button are both seen.
-void Engine::button_change(Action button, bool down, bool double_click) {
-    // A press of a button already down (or a release of one up) changes
-    // nothing a frame could miss; only its double click counts.
-    bool waiting = changed_buttons.any_of(button) && input.any_of(button) != down;
-    for (size_t i = 0; i < deferred_count && !waiting; ++i) waiting = deferred[i].button == button;
-    if (!waiting) {
-        apply_button(button, down, double_click);
-        return;
-    }
-    if (deferred_count < deferred_max) {
-        deferred[deferred_count++] = {button, down, double_click};
-        return;
-    }
-    // Too many to replay: this button's waiting changes are dropped and its
-    // state taken at once, so it never ends up other than it is.
-    size_t kept = 0;
-    for (size_t i = 0; i < deferred_count; ++i)
-        if (deferred[i].button != button) deferred[kept++] = deferred[i];
-    deferred_count = kept;
-    apply_button(button, down, double_click);
 }
 
 void Engine::end_frame() {
@@ -211,17 +301,15 @@ void Engine::end_frame() {
     cursor_requested = cursor::arrow;
     ++frames_ended;
 
-    // The next frame sees the first waiting change of each button.
+    // The next frame takes the waiting events it may see, in order.
     changed_buttons = {};
-    size_t waiting = 0;
-    for (size_t i = 0; i < deferred_count; ++i) {
-        const Deferred d = deferred[i];
-        if (changed_buttons.any_of(d.button))
-            deferred[waiting++] = d;
-        else
-            apply_button(d.button, d.down, d.double_click);
+    moved = false;
+    wheeled = false;
+    while (pending_count > 0 && can_apply(pending_at(0).event)) {
+        const Pending next = pending_at(0);
+        pending_erase(0);
+        apply(next.event, next.double_click);
     }
-    deferred_count = waiting;
 
     size_t kept = 0;
     for (size_t i = 0; i < edits.size(); ++i) {

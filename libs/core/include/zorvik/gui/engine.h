@@ -65,20 +65,19 @@ public:
     // axis, in window units at host scale 1 (desktops use about 4 pixels):
     // two quick clicks on neighbouring widgets are two clicks.
     static constexpr float double_click_distance = 4.0f;
-    // Button changes a frame has yet to see, beyond the one per button it sees.
-    static constexpr size_t deferred_max = 8;
+    // Input events waiting for a later frame, in the order they came.
+    static constexpr size_t pending_max = 64;
 
     struct Press {
         MouseButton button;
         Clock::time_point time;
         std::optional<event::Point> position;
     };
-    // A button change held back for a later frame, so each frame sees at most
-    // one change per button and a click shorter than a frame still counts.
-    struct Deferred {
-        Action button;
-        bool down;
-        bool double_click;
+    // An input event held back for a later frame, with whether its press
+    // completed a double click (decided when it came, from its own time).
+    struct Pending {
+        Event event;
+        bool double_click = false;
     };
     // One open gesture: frames left before it ends, and the normalised value last sent.
     struct Edit {
@@ -94,13 +93,15 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Folds one window event into the input state (between frames).
+    // Folds one window event into the input state (between frames), or keeps
+    // it for a later frame when this one has seen a change the event would
+    // hide (see Engine::can_apply).
     EventStatus do_event(const Event& event);
 
     // The end of a frame: applies the requested zoom, rolls mouse and input
     // flags into their previous-frame copies, clears the per-frame flags, the
-    // scroll and the cursor request, hands the next frame the button changes
-    // held back for it, then ages the gestures.
+    // scroll and the cursor request, hands the next frame the waiting events
+    // it may see, then ages the gestures.
     void end_frame();
 
     // Gesture of one parameter: begins on the first edit, sends the value when
@@ -132,9 +133,14 @@ public:
     float user_scale = 1.0f;
     Actions input;
     Actions input_prev;
-    Actions changed_buttons;  // buttons whose state changed since the last frame ended
-    std::array<Deferred, deferred_max> deferred{};
-    size_t deferred_count = 0;
+    // What the coming frame has seen since the last frame ended.
+    Actions changed_buttons;  // buttons whose state changed
+    bool moved = false;       // the pointer moved, entered or left
+    bool wheeled = false;     // a wheel step
+    // Waiting input, oldest first: a ring of pending_max entries.
+    std::array<Pending, pending_max> pending{};
+    size_t pending_head = 0;
+    size_t pending_count = 0;
     float user_scale_pending = 1.0f;
     uint8_t cursor_shown = cursor::arrow;
     uint8_t cursor_requested = cursor::arrow;
@@ -146,8 +152,11 @@ public:
     uint64_t frames_ended = 0;  // counts end_frame calls: tells widgets whether they missed a frame
 
 private:
-    void button_change(Action button, bool down, bool double_click);
-    void apply_button(Action button, bool down, bool double_click);
+    bool can_apply(const Event& event) const;
+    void apply(const Event& event, bool double_click);
+    void enqueue(const Event& event, bool double_click);
+    Pending& pending_at(size_t i) { return pending[(pending_head + i) % pending_max]; }
+    void pending_erase(size_t i);
     void take_position(const std::optional<event::Point>& at);
 };
 
