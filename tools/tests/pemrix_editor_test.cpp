@@ -360,9 +360,14 @@ TEST_P(EditorInput, QuickClicksActExactlyOnce) {
     for (int i = 0; i < kClicks; ++i) {
         std::this_thread::sleep_for(250ms);  // apart from the last by more than a double click
         quick_click(127, 445);
-        std::this_thread::sleep_for(500ms);  // the panel settles
-        const XDesk::Image img = desk_.grab(child);
-        ASSERT_EQ(row_shown(img, 1, kDarkBackground), i % 2 == 0) << "mod click " << i + 1 << " of " << kClicks;
+        const bool open_after = i % 2 == 0;
+        ASSERT_TRUE(eventually(
+            [&] {
+                const XDesk::Image img = desk_.grab(child);
+                return !img.rgb.empty() && row_shown(img, 1, kDarkBackground) == open_after;
+            },
+            2s))
+            << "mod click " << i + 1 << " of " << kClicks;
     }
 
     ASSERT_TRUE(click_until(child, 47, 445, [&](const XDesk::Image& i) { return row_shown(i, 4, kDarkBackground); }));

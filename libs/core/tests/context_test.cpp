@@ -425,9 +425,9 @@ TEST(Engine, FrameEndRollsInputState) {
 
 // Events that came between two frames are taken in order, each frame up to
 // the first that would hide a change it has taken: a quick drag's press is
-// seen where it happened, its motions with the button down, its release,
-// then the wheel and a press of another button, then the pointer leaving
-// for elsewhere. Motions in a row are seen as one.
+// seen where it happened, its motions with the button down, then its
+// release, then the wheel, a press of another button, and the pointer
+// leaving for elsewhere. Motions in a row are seen as one.
 TEST(Engine, FramesTakeWaitingInputInTheOrderItCame) {
     using event::Point;
     using Unit = event::Wheel::Unit;
@@ -455,7 +455,6 @@ TEST(Engine, FramesTakeWaitingInputInTheOrderItCame) {
         bool right_pressed, hover;
     };
     const Seen want[] = {
-        {{10, 10}, false, false, false, false, 0.0f, false, true},
         {{10, 10}, true, true, false, false, 0.0f, false, true},   // the press, where it happened
         {{20, 10}, false, true, false, true, 0.0f, false, true},   // both motions with the button down
         {{20, 10}, false, false, true, true, 0.0f, false, true},   // the release

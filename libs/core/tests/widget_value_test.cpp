@@ -57,12 +57,15 @@ TEST_F(ValueWidget, DragMeasuresFromThePressWhereverTheMouseGoes) {
     step();
     expect_values(sets(), {0.5f, 0.7f, 1.0f, 0.7f});
 
-    // Letting go sets the last value once more, after any click time.
+    // A motion and the release between two frames: the drag takes the
+    // motion (30 right, 20 up from the press), then letting go sets that
+    // last value once more, after any click time.
     after(300ms);
     move(80, 80);
     release();
+    EXPECT_EQ(step(), cursor::grabbing);
     EXPECT_EQ(step(), cursor::pointing_hand);
-    expect_values(sets(), {0.7f});
+    expect_values(sets(), {1.0f, 1.0f});
     EXPECT_TRUE(idle());
     EXPECT_EQ(widget.value_text, "50%") << "the handler's value again";
 }
@@ -145,10 +148,10 @@ TEST_F(ValueWidget, ShortStillClickStepsAWidgetThatDoesNotReset) {
         bool resettable;
         int elapsed_ms;
         float dx, dy;
-        float expected;  // set on release; the handler's value is 0.3
+        float expected;  // set on release; the handler's value is 0.3, the drag adds 0.01 per unit right or up
     };
-    for (const Case c : {Case{false, 150, 3, 0, 0.7f}, Case{false, 199, 3, 3.9f, 0.7f}, Case{false, 200, 0, 0, 0.3f},
-                         Case{false, 100, 3, 4, 0.3f}, Case{true, 100, 0, 0, 0.3f}}) {
+    for (const Case c : {Case{false, 150, 3, 0, 1.0f - 0.33f}, Case{false, 199, 3, 3.9f, 1.0f - 0.291f},
+                         Case{false, 200, 0, 0, 0.3f}, Case{false, 100, 3, 4, 0.29f}, Case{true, 100, 0, 0, 0.3f}}) {
         SCOPED_TRACE(testing::Message() << c.resettable << " " << c.elapsed_ms << "ms " << c.dx << "," << c.dy);
         resettable = c.resettable;
         handler.value = 0.3f;
@@ -157,10 +160,14 @@ TEST_F(ValueWidget, ShortStillClickStepsAWidgetThatDoesNotReset) {
         press();
         step();
         after(std::chrono::milliseconds(c.elapsed_ms));
+        // The motion and the release between two frames: a frame sees the
+        // drag's motion, the next the release.
         move(50 + c.dx, 100 + c.dy);
         release();
         step();
-        expect_values(sets(), {c.expected});
+        const float dragged = 0.3f + 0.01f * (c.dx - c.dy);
+        step();
+        expect_values(sets(), {dragged, c.expected});
         EXPECT_TRUE(idle());
     }
 }

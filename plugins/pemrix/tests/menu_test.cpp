@@ -144,6 +144,7 @@ TEST_F(MenuFrames, ReleaseOverAnItemSelectsItAsOneGesture) {
     // A quick middle click on an item while the menu fades selects nothing.
     open_fully();
     point_at(3);
+    step();
     release(MouseButton::Middle);
     step();
     EXPECT_EQ(selected, (std::vector<size_t>{11, 3}));

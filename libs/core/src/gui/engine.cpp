@@ -129,13 +129,17 @@ EventStatus Engine::do_event(const Event& event) {
 
 // Input is sampled once per frame, and a frame must not see a change hidden
 // by a later one: it takes the events that came since the last frame in
-// order and stops before one that would hide what it has taken. The pointer
-// may move any number of times (the frame sees where it went) but not after
-// a button change or a wheel step, which happened where the pointer was; a
-// wheel step not after a button change; a button change not after a motion
-// or a wheel step (a drag's last motion is seen with the button still down)
-// nor after another change of the same button (a click shorter than a frame
-// is a press in one frame and a release in the next).
+// order and stops before one that would hide what it has taken.
+// - The pointer may move any number of times (the frame sees where it went),
+//   but not after a button change or a wheel step, which happened where the
+//   pointer was.
+// - A wheel step waits after a button change.
+// - A press waits after a change of its button (a click shorter than a frame
+//   is a press in one frame and a release in the next) or a wheel step (the
+//   widget under the pointer sees the step first). After a motion it need not
+//   wait: it brings its own position, where the pointer went.
+// - A release waits after a change of its button, a wheel step or a motion:
+//   a drag sees its last motion with the button still down.
 bool Engine::can_apply(const Event& event) const {
     if (is_pointer(event)) return changed_buttons.empty() && !wheeled;
     if (std::holds_alternative<event::Wheel>(event)) return changed_buttons.empty();
@@ -155,7 +159,7 @@ bool Engine::can_apply(const Event& event) const {
     }
     // A press of a button already down (or a release of one up) changes nothing a frame could miss.
     if (input.any_of(button) == down) return true;
-    return !changed_buttons.any_of(button) && !moved && !wheeled;
+    return !changed_buttons.any_of(button) && !wheeled && (down || !moved);
 }
 
 void Engine::apply(const Event& event, bool double_click) {
