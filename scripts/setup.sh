@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libkissfft-dev libwebp-dev libcurl4-openssl-dev ca-certificates openssl
   libstb-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libgl-dev libxtst-dev libxres-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  libxcursor1 libxfixes-dev dmz-cursor-theme
   xvfb xauth x11-utils xdotool openbox
   libfreetype-dev fonts-dejavu-core
   sox ardour qtractor

@@ -3,6 +3,7 @@
 #include <GL/glx.h>
 #include <GL/glxext.h>
 #include <X11/Xlib-xcb.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -104,17 +105,37 @@ Key key_of(uint32_t keysym) {
     }
 }
 
-// X cursor font glyphs for the toolkit's cursor numbers; the default cursor
-// is none of our own, so the window shows its parent's.
-static constexpr uint16_t kNoGlyph = 0xffff;
-uint16_t cursor_glyph(uint8_t cursor) {
-    switch (cursor) {
-        case kCursorHand: return 60;             // hand2
-        case kCursorGrabbing: return 52;         // fleur
-        case kCursorResizeVertical: return 116;  // sb_v_double_arrow
-        case kCursorResizeDiagonal: return 12;   // bottom_left_corner
-        default: return kNoGlyph;
-    }
+// The toolkit's cursors by the names cursor themes give them, the most
+// specific first (freedesktop names, then Qt's, then X's). The last name is a
+// glyph of the X core cursor font, the nearest there is to the shape: the
+// core font has no closed hand and no diagonal double arrow.
+struct CursorLook {
+    uint8_t number;
+    std::array<const char*, 4> names;  // unused ones null
+    uint16_t glyph;                    // the last name's glyph
+};
+static constexpr std::array<CursorLook, 4> kCursorLooks = {{
+    {kCursorHand, {"pointer", "hand2"}, 60},
+    {kCursorGrabbing, {"grabbing", "closedhand", "fleur"}, 52},
+    {kCursorResizeVertical, {"ns-resize", "size_ver", "v_double_arrow", "sb_v_double_arrow"}, 116},
+    // fd_double_arrow is the lower-left to upper-right one ("forward diagonal").
+    {kCursorResizeDiagonal, {"nesw-resize", "size_bdiag", "fd_double_arrow", "bottom_left_corner"}, 12},
+}};
+
+// libXcursor, loaded at run time so that the plug-in also loads and runs
+// where it is not installed. The library reads the theme and size the
+// desktop sets (XCURSOR_THEME and XCURSOR_SIZE, the Xcursor.theme and
+// Xcursor.size resources, else a size fitting Xft.dpi), looks a name up in
+// the theme and the themes it inherits, and answers a name of the core font
+// with the font's glyph where no theme has it.
+using LoadCursorFn = unsigned long (*)(Display*, const char*);
+LoadCursorFn xcursor_load() {
+    // Never closed: the library hooks the close of every display it served.
+    static const LoadCursorFn load = [] {
+        void* library = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
+        return library ? reinterpret_cast<LoadCursorFn>(dlsym(library, "XcursorLibraryLoadCursor")) : nullptr;
+    }();
+    return load;
 }
 
 }  // namespace
@@ -191,6 +212,7 @@ private:
     bool drain_events();
     void handle(const xcb_generic_event_t* event);
     void deliver(const Event& event);
+    xcb_cursor_t make_cursor(const CursorLook& shape);
 
     Shared& shared_;
     xcb_window_t parent_;
@@ -220,8 +242,7 @@ private:
     uint32_t pixel_width_ = 0, pixel_height_ = 0;
 
     xcb_font_t cursor_font_ = 0;
-    std::vector<std::pair<uint16_t, xcb_cursor_t>> cursors_;
-    uint8_t cursor_shown_ = kCursorDefault;
+    std::array<xcb_cursor_t, kCursorLooks.size()> cursors_{};  // by shape, made on first use
 
     uint8_t min_keycode_ = 0;
     int syms_per_code_ = 0;
@@ -475,30 +496,37 @@ void WindowThread::resize(double width, double height) {
     xcb_flush(conn_);
 }
 
+// The default cursor is none of our own: the window shows its parent's,
+// the host's own arrow.
 void WindowThread::set_cursor(uint8_t cursor) {
     if (!connection_ok() || !window_alive_) return;
-    const uint16_t glyph = cursor_glyph(cursor);
     xcb_cursor_t id = XCB_CURSOR_NONE;
-    if (glyph != kNoGlyph) {
-        auto found = std::ranges::find(cursors_, glyph, &std::pair<uint16_t, xcb_cursor_t>::first);
-        if (found != cursors_.end()) {
-            id = found->second;
-        } else {
-            if (!cursor_font_) {
-                cursor_font_ = xcb_generate_id(conn_);
-                static constexpr std::string_view kFont = "cursor";
-                xcb_open_font(conn_, cursor_font_, uint16_t(kFont.size()), kFont.data());
-            }
-            id = xcb_generate_id(conn_);
-            // Black glyph on a white mask, the usual look of font cursors.
-            xcb_create_glyph_cursor(conn_, id, cursor_font_, cursor_font_, glyph, uint16_t(glyph + 1), 0, 0, 0,
-                                    0xffff, 0xffff, 0xffff);
-            cursors_.emplace_back(glyph, id);
-        }
+    for (size_t i = 0; i < kCursorLooks.size(); ++i) {
+        if (kCursorLooks[i].number != cursor) continue;
+        if (!cursors_[i]) cursors_[i] = make_cursor(kCursorLooks[i]);
+        id = cursors_[i];
     }
     xcb_change_window_attributes(conn_, window_id_, XCB_CW_CURSOR, &id);
     xcb_flush(conn_);
-    cursor_shown_ = cursor;
+}
+
+xcb_cursor_t WindowThread::make_cursor(const CursorLook& shape) {
+    if (const LoadCursorFn load = xcursor_load()) {
+        for (const char* name : shape.names) {
+            if (!name) break;
+            if (const unsigned long id = load(dpy_, name)) return xcb_cursor_t(id);
+        }
+    }
+    if (!cursor_font_) {
+        cursor_font_ = xcb_generate_id(conn_);
+        static constexpr std::string_view kFont = "cursor";
+        xcb_open_font(conn_, cursor_font_, uint16_t(kFont.size()), kFont.data());
+    }
+    const xcb_cursor_t id = xcb_generate_id(conn_);
+    // Black glyph on a white mask, the usual look of font cursors.
+    xcb_create_glyph_cursor(conn_, id, cursor_font_, cursor_font_, shape.glyph, uint16_t(shape.glyph + 1), 0, 0, 0,
+                            0xffff, 0xffff, 0xffff);
+    return id;
 }
 
 void WindowThread::deliver(const Event& event) {
@@ -690,7 +718,8 @@ void WindowThread::teardown() {
         make_not_current();
         if (glx_window_) glXDestroyWindow(dpy_, glx_window_);
         if (context_) glXDestroyContext(dpy_, context_);
-        for (auto [glyph, id] : cursors_) xcb_free_cursor(conn_, id);
+        for (xcb_cursor_t id : cursors_)
+            if (id) xcb_free_cursor(conn_, id);
         if (cursor_font_) xcb_close_font(conn_, cursor_font_);
         if (window_alive_) xcb_destroy_window(conn_, window_id_);
         if (colormap_) xcb_free_colormap(conn_, colormap_);

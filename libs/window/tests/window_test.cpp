@@ -9,7 +9,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -19,9 +21,12 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "testing/cursor_theme.h"
 #include "testing/x_clients.h"
 #include "testing/x_display.h"
 
@@ -32,6 +37,8 @@ using testsupport::eventually;
 using namespace std::chrono_literals;
 
 namespace {
+
+[[maybe_unused]] auto* const cursor_theme = ::testing::AddGlobalTestEnvironment(new testsupport::CursorTheme);
 
 // Guards every wait so a broken window fails the test instead of hanging it.
 constexpr auto kPatience = 20s;
@@ -320,6 +327,67 @@ TEST_F(WindowTest, ResizesInLogicalUnitsAndReportsIt) {
     }
     EXPECT_TRUE(record->wait([seen](Record& r) { return r.frames > seen + 2; }));
     EXPECT_TRUE(window->is_open());
+}
+
+// A desktop whose cursor theme has only the X names of the shapes, chosen
+// through the server's resources with a size: each cursor number shows that
+// theme's shape at that size (the server's cursor read back through XFixes);
+// the default and unknown numbers show the parent's own cursor.
+TEST_F(WindowTest, CursorNumbersShowTheDesktopThemesShapes) {
+    const Atom resources = XInternAtom(host_, "RESOURCE_MANAGER", False);
+    const std::string_view text = "Xcursor.theme:\tThemed\nXcursor.size:\t32\n";
+    XChangeProperty(host_, DefaultRootWindow(host_), resources, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    const ::Window parent = make_parent(900, 700, 200, 200);
+    const Cursor parent_cursor = XCreateFontCursor(host_, XC_X_cursor);
+    XDefineCursor(host_, parent, parent_cursor);
+    auto record = std::make_shared<Record>();
+    auto window = zw::open_child(parent, sized(150.0, 150.0), recording(record));
+    XDeleteProperty(host_, DefaultRootWindow(host_), resources);  // read as the window opened
+    ASSERT_TRUE(window.has_value()) << window.error();
+    ASSERT_TRUE(record->wait([](Record& r) { return r.frames >= 1; }));
+
+    struct Shown {
+        std::string name;
+        unsigned long serial = 0;
+        int width = 0;
+    };
+    auto shown = [&] {
+        Shown s;
+        if (XFixesCursorImage* image = XFixesGetCursorImage(host_)) {
+            s = {image->name ? image->name : "", image->cursor_serial, image->width};
+            XFree(image);
+        }
+        return s;
+    };
+    XTestFakeMotionEvent(host_, -1, 900 + 180, 700 + 180, 0);  // on the parent only
+    XSync(host_, False);
+    const unsigned long parents = shown().serial;
+    XTestFakeMotionEvent(host_, -1, 900 + 30, 700 + 40, 0);
+    XSync(host_, False);
+
+    struct Case {
+        uint8_t number;
+        const char* name;  // null: the parent's cursor
+    };
+    const Case cases[] = {{zw::kCursorHand, "hand2"},       {zw::kCursorGrabbing, "grabbing"},
+                          {zw::kCursorResizeVertical, "v_double_arrow"},
+                          {zw::kCursorResizeDiagonal, "fd_double_arrow"},
+                          {zw::kCursorDefault, nullptr}, {zw::kCursorHand, "hand2"}, {200, nullptr}};
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(record->mutex);
+            record->cursors = {c.number};
+        }
+        Shown s;
+        EXPECT_TRUE(eventually([&] {
+            s = shown();
+            return c.name ? s.name == c.name && s.width == 32 : s.serial == parents;
+        })) << int(c.number) << ": \"" << s.name << "\" " << s.width;
+    }
+    window->close();
+    XDestroyWindow(host_, parent);
+    XFreeCursor(host_, parent_cursor);
 }
 
 // Sends an event to the child from the host's connection, as the server would deliver it.
