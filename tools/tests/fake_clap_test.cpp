@@ -176,20 +176,13 @@ TEST_F(FakeClap, ProcessRunsInPlaceWithFlushToZeroAndAZeroSidechain) {
 
 TEST_F(FakeClap, ABusyPluginPassesTheBlockThrough) {
     ASSERT_TRUE(inst_->activate(48000.0, 64));
-    auto& probe = fake::probe();
-    probe.hold = true;
-    std::thread resetter([&] { p_->reset(p_); });  // holds the plug-in lock while held
-    while (!probe.holding) std::this_thread::yield();
     Signal in(2, 32, 9);
     auto out = in.zeros();
-    inst_->process(in.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 32);
-    EXPECT_TRUE(out.same_bits(in));
-    {
-        std::lock_guard g(probe.mutex);
-        probe.hold = false;
-    }
-    probe.released.notify_all();
-    resetter.join();
+    fake::while_busy([&] { p_->reset(p_); },  // holds the plug-in lock while held
+                     [&] {
+                         inst_->process(in.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 32);
+                         EXPECT_TRUE(out.same_bits(in));
+                     });
     inst_->process(in.ptrs(), 2, out.ptrs(), 2, nullptr, 0, 32);
     EXPECT_EQ(out.data[0][10], in.data[0][10] * 2.0f);
 }
@@ -201,16 +194,8 @@ TEST_F(FakeClap, ABusyPluginPassesTheBlockThrough) {
 TEST_F(FakeClap, TailIsThePluginsOwn) {
     auto& probe = fake::probe();
     EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
-    probe.hold = true;
-    std::thread activating([&] { inst_->activate(48000.0, 64); });  // held inside initialize, under the lock
-    while (!probe.holding) std::this_thread::yield();
-    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
-    {
-        std::lock_guard g(probe.mutex);
-        probe.hold = false;
-    }
-    probe.released.notify_all();
-    activating.join();
+    fake::while_busy([&] { inst_->activate(48000.0, 64); },  // held inside initialize, under the lock
+                     [&] { EXPECT_EQ(inst_->tail(), fake::Probe::kTail); });
     EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
     const std::pair<uint32_t, uint32_t> rows[] = {
         {0, 0}, {1, 1}, {0x7ffffffe, 0x7ffffffe}, {0xfffffffe, 0xfffffffe}, {framework::kInfiniteTail, 0xffffffff}};

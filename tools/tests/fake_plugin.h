@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/plugin.h"
@@ -55,5 +57,23 @@ struct Probe {
 };
 
 Probe& probe();
+
+// Runs `busy` on a thread of its own and, once the plug-in holds it inside
+// initialize, reset or deactivate (under the wrapper's lock), runs
+// `meanwhile` on this thread; then lets the busy thread go and joins it.
+template <class Busy, class Meanwhile>
+void while_busy(Busy&& busy, Meanwhile&& meanwhile) {
+    Probe& p = probe();
+    p.hold = true;
+    std::thread t(std::forward<Busy>(busy));
+    while (!p.holding) std::this_thread::yield();
+    std::forward<Meanwhile>(meanwhile)();
+    {
+        std::lock_guard g(p.mutex);
+        p.hold = false;
+    }
+    p.released.notify_all();
+    t.join();
+}
 
 }  // namespace fake

@@ -154,16 +154,8 @@ TEST_F(FakeVst3, LifecycleMapsHostCalls) {
     EXPECT_EQ(probe.take_ops(), std::vector<std::string>{"initialize 96000 2"});
 
     // The processing-start reset is skipped while the plug-in is busy.
-    probe.hold = true;
-    std::thread busy([&] { inst_->component->setActive(false); });
-    while (!probe.holding) std::this_thread::yield();
-    EXPECT_EQ(inst_->processor->setProcessing(true), kResultOk);
-    {
-        std::lock_guard g(probe.mutex);
-        probe.hold = false;
-    }
-    probe.released.notify_all();
-    busy.join();
+    fake::while_busy([&] { inst_->component->setActive(false); },
+                     [&] { EXPECT_EQ(inst_->processor->setProcessing(true), kResultOk); });
     EXPECT_EQ(probe.take_ops(), std::vector<std::string>{"deactivate"});
 }
 
@@ -173,16 +165,8 @@ TEST_F(FakeVst3, LifecycleMapsHostCalls) {
 TEST_F(FakeVst3, TailIsThePluginsOwn) {
     auto& probe = fake::probe();
     EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
-    probe.hold = true;
-    std::thread activating([&] { inst_->activate(48000.0, 64); });  // held inside initialize, under the lock
-    while (!probe.holding) std::this_thread::yield();
-    EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
-    {
-        std::lock_guard g(probe.mutex);
-        probe.hold = false;
-    }
-    probe.released.notify_all();
-    activating.join();
+    fake::while_busy([&] { inst_->activate(48000.0, 64); },  // held inside initialize, under the lock
+                     [&] { EXPECT_EQ(inst_->tail(), fake::Probe::kTail); });
     EXPECT_EQ(inst_->tail(), fake::Probe::kTail);
     const std::pair<uint32_t, uint32_t> rows[] = {
         {0, 0}, {1, 1}, {0x7fffffff, 0x7fffffff}, {0xfffffffe, 0xfffffffe}, {framework::kInfiniteTail, 0xffffffff}};
