@@ -3,6 +3,7 @@
 #include <cstring>
 #include <expected>
 #include <string>
+#include <utility>
 
 #include "tessaline/atlas.h"
 #include "tessaline/codegen.h"
@@ -337,9 +338,33 @@ GlStatistics GlData::end_pass(const GlBindings& gl) {
   }
   statistics.gpu_time = static_cast<float>(static_cast<double>(last_gpu_time) / 1e6);
 
+  drawn.width = pass->width;
+  drawn.height = pass->height;
+  drawn.any = true;
+  std::swap(drawn.quads, encoder.quads);
+  std::swap(drawn.data, encoder.data);
   pass.reset();
   encoder.clear();
   return statistics;
+}
+
+bool GlData::pass_unchanged() const {
+  if (!pass) fatal("call begin_pass() first");
+  if (!drawn.any || new_types || !program || pass->width != drawn.width ||
+      pass->height != drawn.height || encoder.quads != drawn.quads ||
+      encoder.data.size() != drawn.data.size()) {
+    return false;
+  }
+  // Texels are four words without padding: bytes compare as values.
+  return encoder.data.empty() ||
+         std::memcmp(encoder.data.data(), drawn.data.data(),
+                     encoder.data.size() * sizeof(codegen::encoding::Texel)) == 0;
+}
+
+void GlData::discard_pass() {
+  if (!pass) fatal("call begin_pass() first");
+  pass.reset();
+  encoder.clear();
 }
 
 }  // namespace tessaline::opengl

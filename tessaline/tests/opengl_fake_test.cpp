@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -461,6 +462,83 @@ TEST_F(FakeGl, ClippingAndStatistics) {
   EXPECT_EQ(fake.queries_begun, 2);
   fake.query_available = 1;
   EXPECT_FLOAT_EQ(gl.render(100, 50, [](OpenGl&) {}).gpu_time, 7.0f);
+}
+
+// A pass is unchanged only when it would send the GPU what the last drawn pass
+// sent, byte for byte and at the same size; one ended without drawing makes
+// no GL call and leaves nothing behind for the next.
+TEST_F(FakeGl, APassIsUnchangedOnlyWhenItWouldDrawTheLastDrawnPicture) {
+  OpenGl gl = make();
+  struct Scene {
+    std::uint32_t width = 100;
+    std::uint16_t right = 30;       // of the second quad
+    float first = 1.0f;             // the second quad's first float
+    std::uint8_t tag = 7;           // the second quad's first colour byte
+    int quads = 2;                  // 1, 2 or 3 (the third repeats the first)
+    bool swapped = false;           // the two quads in the other order
+    bool new_type = false;          // a type registered but not drawn
+  };
+  auto draw = [](OpenGl& r, const Scene& s) {
+    r.register_<testing::Wide>();
+    if (s.new_type) r.register_<testing::Solid>();
+    const auto a = [&] { r.draw(wide(1), Bounds{0, 0, 10, 10}); };
+    const auto b = [&] {
+      r.draw(testing::Wide{{s.first, 2.0f, 3.0f, 4.0f}, {s.tag, 0, 0, 255}}, Bounds{5, 20, 9, s.right});
+    };
+    if (s.swapped) {
+      b();
+      a();
+    } else {
+      a();
+      if (s.quads > 1) b();
+    }
+    if (s.quads > 2) a();
+  };
+  auto unchanged = [&](const Scene& s) {
+    gl.begin_pass(s.width, 50);
+    draw(gl, s);
+    const bool same = gl.pass_unchanged();
+    gl.discard_pass();
+    return same;
+  };
+  const Scene base;
+  EXPECT_FALSE(unchanged(base));  // nothing drawn yet
+  gl.render(base.width, 50, [&](OpenGl& r) { draw(r, base); });
+  const int clears = fake.clears;
+  const auto maps = fake.maps.size();
+  const auto draws = fake.draws.size();
+  EXPECT_TRUE(unchanged(base));
+
+  struct Case {
+    const char* what;
+    Scene scene;
+  };
+  const Case changed[] = {
+      {"one float one ulp apart", {.first = std::nextafter(1.0f, 2.0f)}},
+      {"one colour byte", {.tag = 8}},
+      {"a quad one pixel wider", {.right = 31}},
+      {"a quad fewer", {.quads = 1}},
+      {"a quad more", {.quads = 3}},
+      {"the quads in another order", {.swapped = true}},
+      {"another pass size", {.width = 101}},
+  };
+  for (const Case& c : changed) EXPECT_FALSE(unchanged(c.scene)) << c.what;
+  // The discarded passes drew nothing, and their quads did not reach this one.
+  EXPECT_EQ(fake.clears, clears);
+  EXPECT_EQ(fake.maps.size(), maps);
+  EXPECT_EQ(fake.draws.size(), draws);
+  EXPECT_TRUE(unchanged(base));
+
+  // A type registered since the last draw changes the program, drawn or not,
+  // until a pass is drawn with it.
+  EXPECT_FALSE(unchanged({.new_type = true}));
+  EXPECT_FALSE(unchanged(base));
+
+  // Against the last pass drawn, not an earlier one.
+  const Scene other{.tag = 9, .new_type = true};
+  gl.render(other.width, 50, [&](OpenGl& r) { draw(r, other); });
+  EXPECT_TRUE(unchanged(other));
+  EXPECT_FALSE(unchanged(base));
 }
 
 TEST_F(FakeGl, NewTypesRebuildTheProgramAndEndlessErrorsDoNotHang) {

@@ -37,7 +37,7 @@ OffscreenEditor::OffscreenEditor(float zoom, std::shared_ptr<framework::HostEdit
     engine_.window_size = {float(egl_.width()), float(egl_.height())};
 }
 
-void OffscreenEditor::frame() {
+bool OffscreenEditor::frame() {
     gl_.begin_pass(static_cast<uint32_t>(egl_.width()), static_cast<uint32_t>(egl_.height()));
     {
         zorvik::gui::context::State live = zorvik::gui::context::Live{&engine_, &gl_};
@@ -45,8 +45,10 @@ void OffscreenEditor::frame() {
         if (!frame_) frame_ = ui::ui(plug.shared());
         frame_();
     }
+    const bool changed = !gl_.pass_unchanged();
     gl_.end_pass();
     engine_.end_frame();
+    return changed;
 }
 
 void OffscreenEditor::finish() {

@@ -34,8 +34,11 @@ public:
     // Folds a window event (window units: UI units times the zoom) into the
     // input of the next frame.
     void event(const zorvik::gui::Event& e) { engine_.do_event(e); }
-    // One frame, as the editor host runs it; the GL work is not waited for.
-    void frame();
+    // One frame, as the editor host runs it, always drawn; answers whether
+    // its picture differs from the previous frame's, which the host asks
+    // before drawing (it leaves an unchanged picture on screen). The GL work
+    // is not waited for.
+    bool frame();
     // Waits for the GL work of the frames so far.
     void finish();
     // The picture, RGBA rows top to bottom.

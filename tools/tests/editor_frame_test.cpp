@@ -50,9 +50,9 @@ public:
         frames(3);
     }
     void click() {
-        editor_.event(event::ButtonPressed{MouseButton::Left, {}, Clock::now()});
+        editor_.event(event::ButtonPressed{MouseButton::Left, {}, Clock::now(), {}});
         frames(2);
-        editor_.event(event::ButtonReleased{MouseButton::Left, {}});
+        editor_.event(event::ButtonReleased{MouseButton::Left, {}, {}});
         frames(2);
     }
     void enter() { editor_.event(event::CursorEntered{}); }

@@ -152,8 +152,9 @@ protected:
                 }
         ASSERT_GT(seen, 0) << s;
         EXPECT_GT(ink, seen / 6) << "scale " << s << ": the name's ink";
-        if (size.first <= kScreenW && size.second <= kScreenH)
+        if (size.first <= kScreenW && size.second <= kScreenH) {
             EXPECT_TRUE(near_background(at(230, 250))) << s;  // open canvas between the name and the curve
+        }
     }
 
     static constexpr int kScreenW = 1280, kScreenH = 1024;

@@ -89,6 +89,14 @@ public:
     virtual bool set_shown(bool shown) = 0;
     // Sets a value as the host does, in the standard's own form.
     virtual void set_value(uint32_t id, double value) = 0;
+    // The host's content scale while the editor is open (CLAP gui set_scale,
+    // VST3 IPlugViewContentScaleSupport).
+    virtual void set_scale(double scale) = 0;
+    // One block of stereo audio through the plug-in, in place, as the host's
+    // audio thread runs it; the first activates the plug-in at kRate.
+    static constexpr double kRate = 48000.0;
+    static constexpr uint32_t kMaxBlock = 1024;
+    virtual bool process(float* const* channels, uint32_t frames) = 0;
 };
 
 inline std::vector<Gesture> group_gestures(const std::vector<std::pair<char, std::pair<uint32_t, double>>>& events) {
@@ -171,6 +179,11 @@ public:
     std::pair<uint32_t, uint32_t> last_resize() override {
         return {inst_->calls().resize_width, inst_->calls().resize_height};
     }
+    void set_scale(double scale) override { gui_->set_scale(inst_->plugin(), scale); }
+    bool process(float* const* channels, uint32_t frames) override {
+        if (!active_ && !(active_ = inst_->activate(kRate, kMaxBlock))) return false;
+        return inst_->process(channels, 2, channels, 2, nullptr, 0, frames) != clap::kProcessError;
+    }
 
 private:
     ClapLibrary lib_;
@@ -178,6 +191,7 @@ private:
     const clap::PluginGui* gui_ = nullptr;
     const clap::PluginParams* params_ = nullptr;
     bool created_ = false;
+    bool active_ = false;
 };
 
 class Vst3EditorHost final : public HostedEditor {
@@ -242,6 +256,19 @@ public:
                 uint32_t(frame_.resized.bottom - frame_.resized.top)};
     }
     void pump() override { frame_.tick(); }
+    void set_scale(double scale) override {
+        void* support = nullptr;
+        if (view_->queryInterface(tuid(published::IPlugViewContentScaleSupport), &support) != framework::vst3::kResultOk ||
+            !support)
+            return;
+        auto* scaling = static_cast<framework::vst3::IPlugViewContentScaleSupport*>(support);
+        scaling->setContentScaleFactor(float(scale));
+        scaling->release();
+    }
+    bool process(float* const* channels, uint32_t frames) override {
+        if (!active_ && !(active_ = inst_->activate(kRate, int32_t(kMaxBlock)))) return false;
+        return inst_->process(channels, 2, channels, 2, nullptr, 0, int32_t(frames)) == framework::vst3::kResultOk;
+    }
 
 private:
     Vst3Library lib_;
@@ -251,6 +278,7 @@ private:
     framework::vst3::IPlugView* view_ = nullptr;
     uint64_t parent_ = 0;
     size_t seen_ = 0;
+    bool active_ = false;
 };
 
 // The fixture: a parent window asked for at the screen's origin, one hosted

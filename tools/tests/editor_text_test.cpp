@@ -53,11 +53,11 @@ protected:
         frames(3);
     }
     void press(MouseButton b) {
-        editor->event(event::ButtonPressed{b, {}, Clock::now()});
+        editor->event(event::ButtonPressed{b, {}, Clock::now(), {}});
         frames(3);
     }
     void release(MouseButton b) {
-        editor->event(event::ButtonReleased{b, {}});
+        editor->event(event::ButtonReleased{b, {}, {}});
         frames(3);
     }
     // The colours, panels and hovers settled; the picture.

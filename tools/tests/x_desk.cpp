@@ -122,6 +122,11 @@ void XDesk::set_mapped(uint64_t window, bool mapped) {
     XSync(display(dpy_), False);
 }
 
+void XDesk::expose(uint64_t window) {
+    XClearArea(display(dpy_), ::Window(window), 0, 0, 0, 0, True);
+    XSync(display(dpy_), False);
+}
+
 std::vector<uint64_t> XDesk::children(uint64_t window) {
     ::Window root = 0, parent = 0, *list = nullptr;
     unsigned n = 0;

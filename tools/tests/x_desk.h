@@ -36,6 +36,9 @@ public:
     void destroy(uint64_t window);
     // Maps or unmaps a window, as a host hides the window it keeps.
     void set_mapped(uint64_t window, bool mapped);
+    // Sends the window an exposure of its whole area, as the server does when
+    // it has lost what the window showed; the pixels are left as they are.
+    void expose(uint64_t window);
     std::vector<uint64_t> children(uint64_t window);
     std::optional<std::pair<int, int>> size_of(uint64_t window);
     // 0xRRGGBB at a point of the window.

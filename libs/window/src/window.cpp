@@ -192,6 +192,7 @@ public:
     bool make_current();
     void make_not_current();
     void swap_buffers();
+    bool take_damage() { return std::exchange(damaged_, false); }
     void resize(double width, double height);
     void set_cursor(uint8_t cursor);
     double scale() const { return scale_; }
@@ -233,6 +234,7 @@ private:
     GLXWindow glx_window_ = 0;
     bool window_alive_ = false;
     bool viewable_ = false;
+    bool damaged_ = true;  // nothing drawn yet
     bool lost_ = false;
     bool close_delivered_ = false;
 
@@ -587,9 +589,14 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
         }
         case XCB_FOCUS_IN: deliver(Focused{}); break;
         case XCB_FOCUS_OUT: deliver(Unfocused{}); break;
+        case XCB_EXPOSE: damaged_ = true; break;
         case XCB_CONFIGURE_NOTIFY: {
             auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            if (e->window != window_id_ || (e->width == pixel_width_ && e->height == pixel_height_)) break;
+            if (e->window != window_id_) break;
+            // Whether the server kept, moved or dropped the pixels, the GL
+            // drawable now has this geometry.
+            damaged_ = true;
+            if (e->width == pixel_width_ && e->height == pixel_height_) break;
             pixel_width_ = e->width;
             pixel_height_ = e->height;
             width_ = pixel_width_ / unit_;
@@ -609,7 +616,7 @@ void WindowThread::handle(const xcb_generic_event_t* event) {
             if (e->request == XCB_MAPPING_KEYBOARD) load_keymap();
             break;
         }
-        default: break;  // errors of requests on a vanishing window, exposures
+        default: break;  // errors of requests on a vanishing window
     }
 }
 
@@ -659,6 +666,10 @@ void WindowThread::track_visibility(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
         case XCB_REPARENT_NOTIFY: watch_ancestors(); [[fallthrough]];
         case XCB_MAP_NOTIFY:
+            // A window mapped anew has no contents of its own until it is drawn.
+            damaged_ = true;
+            refresh_viewable();
+            break;
         case XCB_UNMAP_NOTIFY: refresh_viewable(); break;
         default: break;
     }
@@ -690,7 +701,10 @@ void WindowThread::loop() {
             continue;
         }
         const Clock::time_point now = Clock::now();
-        if (std::exchange(paused, false)) next_frame = now;  // what shows now is stale or blank
+        if (std::exchange(paused, false)) {
+            next_frame = now;  // what shows now is stale or blank
+            damaged_ = true;
+        }
         if (now >= next_frame) {
             handler_->on_frame(window_);
             // A late frame moves the schedule instead of bursting to catch up.
@@ -761,6 +775,7 @@ void run_window(std::shared_ptr<Shared> shared, uint64_t parent, WindowOptions o
 bool Window::make_current() { return thread_.make_current(); }
 void Window::make_not_current() { thread_.make_not_current(); }
 void Window::swap_buffers() { thread_.swap_buffers(); }
+bool Window::take_damage() { return thread_.take_damage(); }
 void* Window::get_proc_address(const char* name) {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }

@@ -50,6 +50,7 @@ struct Record {
     std::vector<zw::Event> events;
     int frames = 0;
     int idles = 0;  // on_idle calls: the loop woke with frames paused
+    std::vector<int> damaged_frames;  // frames whose take_damage() answered true
     bool built = false;
     bool callback_before_build = false;
     bool destroyed = false;
@@ -114,6 +115,7 @@ public:
             resize_to = std::exchange(record_->resize_to, std::nullopt);
             cursors = std::exchange(record_->cursors, {});
         }
+        const bool damaged = window.take_damage();
         std::array<uint8_t, 4> rgba{};
         GLint major = 0, minor = 0, profile = 0;
         if (window.make_current()) {
@@ -131,6 +133,7 @@ public:
         std::lock_guard lock(record_->mutex);
         record_->callback_before_build |= !record_->built;
         ++record_->frames;
+        if (damaged) record_->damaged_frames.push_back(record_->frames);
         record_->frame_thread = std::this_thread::get_id();
         record_->pixel = {rgba[0], rgba[1], rgba[2]};
         record_->gl_major = major;
@@ -654,6 +657,72 @@ TEST_F(WindowTest, FramesPauseWhileNothingOfTheWindowCanBeSeen) {
         }
         XMapWindow(host_, parent_);
         XSync(host_, False);
+    }
+}
+
+// What may have spoilt or lost the window's picture is reported to the next
+// frame, once: the first frame, an exposure, a window over it going away, a
+// resize, a move, being seen again after its parent was unmapped or its owner
+// hid it.
+TEST_F(WindowTest, DamageIsReportedOnceToTheNextFrame) {
+    auto record = std::make_shared<Record>();
+    auto window = open_running(record);
+    ASSERT_TRUE(window.has_value()) << window.error();
+    const ::Window child = window->x11_window();
+    const auto count = [&] {
+        std::lock_guard lock(record->mutex);
+        return record->damaged_frames.size();
+    };
+    // Three frames in a row without damage.
+    const auto quiet = [&] {
+        return record->wait([](Record& r) { return r.frames >= r.damaged_frames.back() + 3; });
+    };
+    const auto paused = [&](const std::function<void()>& hide) {
+        std::unique_lock lock(record->mutex);
+        const int idles = record->idles;
+        lock.unlock();
+        hide();
+        XSync(host_, False);
+        ASSERT_TRUE(record->wait([&](Record& r) { return r.idles > idles; }));
+    };
+    {
+        std::lock_guard lock(record->mutex);
+        ASSERT_FALSE(record->damaged_frames.empty());
+        EXPECT_EQ(record->damaged_frames.front(), 1);
+    }
+    ASSERT_TRUE(quiet());
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"exposed", [&] { XClearArea(host_, child, 10, 10, 20, 20, True); }},
+        {"covered and uncovered",
+         [&] {
+             const ::Window over = make_parent(30, 30, 100, 100);
+             XDestroyWindow(host_, over);
+         }},
+        {"resized", [&] { XResizeWindow(host_, child, 300, 200); }},
+        {"moved", [&] { XMoveWindow(host_, child, 4, 4); }},
+        {"parent unmapped and mapped",
+         [&] {
+             paused([&] { XUnmapWindow(host_, parent_); });
+             XMapWindow(host_, parent_);
+         }},
+        {"hidden and shown by its owner",
+         [&] {
+             paused([&] { window->set_visible(false); });
+             window->set_visible(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = count();
+        c.act();
+        XSync(host_, False);
+        EXPECT_TRUE(record->wait([&](Record& r) { return r.damaged_frames.size() > before; }));
+        EXPECT_TRUE(quiet());
     }
 }
 

@@ -103,6 +103,8 @@ struct QuadEncoded {
   std::uint16_t right;
   std::uint16_t bottom;
   std::uint32_t type_id;
+
+  bool operator==(const QuadEncoded&) const = default;
 };
 
 // The quads of the pass in progress and their data texels. Storage is kept

@@ -56,6 +56,16 @@ struct CurrentPass {
   std::uint32_t height;
 };
 
+// What the last drawn pass sent to the GPU. Its arrays trade places with the
+// encoder's at each draw, so that both keep their storage.
+struct DrawnPass {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<codegen::encoding::QuadEncoded> quads;
+  std::vector<codegen::encoding::Texel> data;
+  bool any = false;  // a pass has been drawn
+};
+
 // Registered drawable types, by C++ type; ids count up from 0.
 class ShaderMap {
  public:
@@ -91,6 +101,7 @@ struct GlData {
   std::int32_t max_texture_size = 0;
   std::int32_t max_texture_buffer_size = 0;
   std::optional<CurrentPass> pass;
+  DrawnPass drawn;
   std::uint32_t vao = 0;
   std::uint32_t query = 0;
   std::uint32_t last_gpu_time = 0;  // nanoseconds
@@ -134,6 +145,11 @@ struct GlData {
   }
 
   GlStatistics end_pass(const GlBindings& gl);
+  // Whether the pass in progress would draw the picture last drawn: the same
+  // size, quads and data texels, and no type registered since.
+  bool pass_unchanged() const;
+  // Ends the pass without drawing; its quads are dropped and no GL call is made.
+  void discard_pass();
 
  private:
   void rebuild(const GlBindings& gl);
@@ -174,6 +190,10 @@ class OpenGl {
 
   void begin_pass(std::uint32_t width, std::uint32_t height) { data_.begin_pass(width, height); }
   GlStatistics end_pass() { return data_.end_pass(*gl_); }
+  // For a caller that keeps what it showed last: a pass that would draw the
+  // same picture again may be ended with discard_pass() instead of end_pass().
+  bool pass_unchanged() const { return data_.pass_unchanged(); }
+  void discard_pass() { data_.discard_pass(); }
 
   const GlData& data() const { return data_; }
   const GlBindings& bindings() const { return *gl_; }

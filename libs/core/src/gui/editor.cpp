@@ -208,9 +208,6 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
         return;
     }
     engine_.host_scale = state.scale();
-    // The context can be lost with the window (its parent destroyed); the
-    // window then closes by itself, so the frame is skipped, not fatal.
-    if (!window.make_current()) return;
 
     // The window size already holds the host scale (target_window_size):
     // only the window's own backing scale turns it into pixels.
@@ -218,6 +215,9 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
     const uint32_t width = to_u32(std::ceil(engine_.window_size.x * k));
     const uint32_t height = to_u32(std::ceil(engine_.window_size.y * k));
     if (!engine_.renderer) {
+        // The context can be lost with the window (its parent destroyed); the
+        // window then closes by itself, so the frame is skipped, not fatal.
+        if (!window.make_current()) return;
         // The window's context was checked when the window was built.
         engine_.renderer = RendererPtr(new tessaline::opengl::OpenGl(loader_of(window), false),
                                        [](tessaline::opengl::OpenGl* r) { delete r; });
@@ -229,9 +229,23 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
         if (!ui_frame_) ui_frame_ = (*builder_)();
         if (*ui_frame_) (*ui_frame_)();
     }
-    engine_.renderer->end_pass();
-    window.swap_buffers();
-    window.make_not_current();
+    // A frame that would draw the picture already on screen leaves it there:
+    // on a software renderer drawing it again costs a whole core. It is drawn
+    // anyway when the window system may have spoilt it, and at a new scale.
+    const bool damaged = window.take_damage() || engine_.host_scale != drawn_host_scale_ ||
+                         engine_.window_scale != drawn_window_scale_;
+    owed_ = owed_ || damaged || !engine_.renderer->pass_unchanged();
+    if (owed_ && window.make_current()) {
+        engine_.renderer->end_pass();
+        window.swap_buffers();
+        window.make_not_current();
+        drawn_host_scale_ = engine_.host_scale;
+        drawn_window_scale_ = engine_.window_scale;
+        owed_ = false;
+    } else {
+        // A context that could not be made current leaves the frame owed.
+        engine_.renderer->discard_pass();
+    }
 
     const Vec2 target = engine_.target_window_size();
     if (target != engine_.window_size) {

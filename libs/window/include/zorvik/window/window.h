@@ -13,6 +13,10 @@
 // window above it is unmapped, or while its owner hides it. Events are still
 // delivered then, and each time the paused loop wakes the handler's on_idle()
 // runs instead of a frame. The first frame after a pause comes at once.
+//
+// A handler may leave the last picture it swapped on screen instead of
+// drawing the same one again; Window::take_damage() tells it when the window
+// system may have lost that picture.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -162,6 +166,11 @@ public:
     bool make_current();
     void make_not_current();
     void swap_buffers();
+    // True once after anything that may have spoilt or lost what the window
+    // shows: an exposure, a change of its geometry, a map of it or of a
+    // window above it, being seen again after a pause; true before the first
+    // frame. A frame that answers it draws and swaps in full.
+    bool take_damage();
     // Address of a GL function of this context, or null.
     void* get_proc_address(const char* name);
     // Resizes to a logical size; device pixels = ceil(logical x scale)
