@@ -94,8 +94,8 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Folds one window event into the input state (between frames), or keeps
-    // it for a later frame when this one has seen a change the event would
-    // hide (see Engine::can_apply).
+    // it for a later frame, behind any event already waiting, when the coming
+    // frame has taken a change the event would hide (see Engine::can_apply).
     EventStatus do_event(const Event& event);
 
     // The end of a frame: applies the requested zoom, rolls mouse and input
