@@ -231,16 +231,14 @@ void WindowHandlerImpl::on_frame(zw::Window& window) {
     }
     // A frame that would draw the picture already on screen leaves it there:
     // on a software renderer drawing it again costs a whole core. It is drawn
-    // anyway when the window system may have spoilt it, and at a new scale.
-    const bool damaged = window.take_damage() || engine_.host_scale != drawn_host_scale_ ||
-                         engine_.window_scale != drawn_window_scale_;
-    owed_ = owed_ || damaged || !engine_.renderer->pass_unchanged();
+    // anyway when the window system may have spoilt it. (A new scale needs no
+    // test of its own: the quads are placed in device pixels, so their data
+    // differs.)
+    owed_ = owed_ || window.take_damage() || !engine_.renderer->pass_unchanged();
     if (owed_ && window.make_current()) {
         engine_.renderer->end_pass();
         window.swap_buffers();
         window.make_not_current();
-        drawn_host_scale_ = engine_.host_scale;
-        drawn_window_scale_ = engine_.window_scale;
         owed_ = false;
     } else {
         // A context that could not be made current leaves the frame owed.

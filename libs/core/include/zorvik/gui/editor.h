@@ -78,9 +78,6 @@ private:
     Engine engine_;
     std::shared_ptr<const UiBuilder> builder_;
     std::optional<FrameFn> ui_frame_;  // built on the first frame; goes before the engine
-    // The scales of the picture on screen (none before the first).
-    float drawn_host_scale_ = 0.0f;
-    float drawn_window_scale_ = 0.0f;
     bool owed_ = false;  // a frame had to be drawn and could not be
 };
 
